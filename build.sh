@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libicu-dev libgtest-dev
-          libgmock-dev libbenchmark-dev openssl python3)
+          libgmock-dev libbenchmark-dev libssl-dev openssl python3)
 if [ "${WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

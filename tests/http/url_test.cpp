@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,110 @@ TEST(UrlParse, PercentDecode) {
       {"%00%ff", std::string("\0\xff", 2)},
   };
   for (const auto& [input, want] : cases) EXPECT_EQ(percent_decode(input), want) << input;
+}
+
+}  // namespace
+}  // namespace corvane::http
+
+namespace corvane::http {
+namespace {
+
+std::string json_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// node's URL class is an independent implementation of the same standard: each input must give
+// the same href, or fail in both. Skipped where node is not installed.
+TEST(UrlParse, SameAsNode) {
+  if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  const std::vector<std::string> inputs = {
+      "http://127.0.0.1:8080/intents/abc",
+      "https://verifier.example/intents/a%2Fb",
+      "http://user:p%40ss@127.0.0.1:80/a/../b?q#f",
+      "http://user:pa ss@h/",
+      "HTTP://EXAMPLE.com:8080//x",
+      "http://EXAMPLE.com./intents/",
+      "localhost:8080/intents/x",
+      "127.0.0.1:8080/intents/x",
+      "",
+      "http://",
+      "https:///x",
+      "http://[::1]:8080/",
+      "http://[0:0:0:0:0:ffff:7f00:1]/",
+      "http://0x7f.1/",
+      "http://0300.0250.1.1/",
+      "http://3232235777/",
+      "http://1.2.3.4.5/",
+      "https://b\xc3\xbc" "cher.example/",
+      "https://\xe2\x98\x83.example/",
+      "ftp://h/x",
+      "file:///tmp/x",
+      "ws://h:80/",
+      "http://h/a b",
+      "http://h/%2e%2E/x/%2e/",
+      "http://h/a\\b\\..\\c",
+      "http://h/\xc3\xa9?\xc3\xa9#\xc3\xa9",
+      "http://h/p?q='x'&r=<y>",
+      "http://h:99999/",
+      "http://h:/x",
+      "  http://h/x  ",
+      "http://h/\tx\ny",
+      "http://a b/",
+      "http://a%20b/",
+      "http://%41.com/",
+      "foo://h/x y",
+      "mailto:someone@example.com",
+  };
+  char path[] = "/tmp/corvane-url-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::string json = "[";
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (i != 0) json += ',';
+    json += json_quoted(inputs[i]);
+  }
+  json += "]";
+  FILE* file = fdopen(fd, "w");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(json.data(), 1, json.size(), file);
+  std::fclose(file);
+
+  const std::string command =
+      std::string("node -e '") +
+      "const a = JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\"));"
+      "for (const s of a) { let r; try { r = new URL(s).href; } catch (e) { r = \"<failure>\"; } console.log(r); }"
+      "' " + path;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buf[4096];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, got);
+  const int status = pclose(pipe);
+  std::remove(path);
+  ASSERT_EQ(status, 0) << output;
+
+  std::size_t start = 0;
+  for (const std::string& input : inputs) {
+    const std::size_t end = output.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "node gave fewer lines than inputs";
+    const std::string want = output.substr(start, end - start);
+    start = end + 1;
+    const auto url = parse_url(input);
+    EXPECT_EQ(url ? url->href() : "<failure>", want) << "\"" << input << "\"";
+  }
 }
 
 }  // namespace

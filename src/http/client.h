@@ -40,6 +40,8 @@ struct Reply {
 /// Tells, from the final status, whether the caller wants that reply's body.
 using BodyWanted = std::function<bool(std::uint16_t status)>;
 
+/// Owns one libcurl easy handle (and its connection cache): one request at a time, from one
+/// thread at a time. Movable, not copyable.
 class HttpClient {
  public:
   /// Builds the client: the easy handle with its fixed settings, the proxy settings read once from

@@ -833,9 +833,10 @@ std::optional<Url> parse_url(std::string_view raw_input, const Url* base) {
       case State::Port:
         if (is_ascii_digit(c)) {
           buffer.push_back(c);
-          // Leading zeros are allowed, so the length alone says nothing; the value is capped.
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
           if (!buffer.empty()) {
+            // Any number of leading zeros is allowed, so the digits are summed with an early stop
+            // rather than judged by their count.
             std::uint32_t port = 0;
             for (char32_t d : buffer) {
               port = port * 10 + static_cast<std::uint32_t>(d - '0');

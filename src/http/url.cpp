@@ -122,22 +122,17 @@ enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo,
 
 bool in_encode_set(unsigned char b, EncodeSet set) {
   if (b < 0x20 || b > 0x7E) return true;
-  auto any_of = [b](std::string_view chars) { return chars.find(static_cast<char>(b)) != std::string_view::npos; };
+  auto any_of = [b](std::string_view chars) {
+    return chars.find(static_cast<char>(b)) != std::string_view::npos;
+  };
   switch (set) {
-    case EncodeSet::C0Control:
-      return false;
-    case EncodeSet::Fragment:
-      return any_of(" \"<>`");
-    case EncodeSet::Query:
-      return any_of(" \"#<>");
-    case EncodeSet::SpecialQuery:
-      return any_of(" \"#<>'");
-    case EncodeSet::Path:
-      return any_of(" \"#<>?^`{}");
-    case EncodeSet::Userinfo:
-      return any_of(" \"#<>?^`{}/:;=@[\\]|");
-    case EncodeSet::Component:
-      return any_of(" \"#<>?^`{}/:;=@[\\]|$%&+,");
+    case EncodeSet::C0Control: return false;
+    case EncodeSet::Fragment: return any_of(" \"<>`");
+    case EncodeSet::Query: return any_of(" \"#<>");
+    case EncodeSet::SpecialQuery: return any_of(" \"#<>'");
+    case EncodeSet::Path: return any_of(" \"#<>?^`{}");
+    case EncodeSet::Userinfo: return any_of(" \"#<>?^`{}/:;=@[\\]|");
+    case EncodeSet::Component: return any_of(" \"#<>?^`{}/:;=@[\\]|$%&+,");
   }
   return true;
 }
@@ -162,7 +157,8 @@ std::string percent_decode_bytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex_digit(static_cast<unsigned char>(text[i + 1])) &&
+    if (text[i] == '%' && i + 2 < text.size() &&
+        is_ascii_hex_digit(static_cast<unsigned char>(text[i + 1])) &&
         is_ascii_hex_digit(static_cast<unsigned char>(text[i + 2]))) {
       out.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(text[i + 1])) * 16 +
                                       hex_value(static_cast<unsigned char>(text[i + 2]))));
@@ -185,21 +181,16 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 }
 
 bool is_special_scheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
 }
 
 // ---------------------------------------------------------------------------------------------
 // Hosts
 
 bool is_forbidden_host_code_point(char32_t c) {
-  switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
-  }
+  static constexpr std::string_view kForbidden("\0\t\n\r #/:<>?@[\\]^|", 17);
+  return c < 0x80 && kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool is_forbidden_domain_code_point(char32_t c) {
@@ -513,7 +504,8 @@ bool starts_with_windows_drive_letter(std::u32string_view s) {
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i]))) return false;
+    if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -801,7 +793,8 @@ std::optional<Url> parse_url(std::string_view raw_input, const Url* base) {
               password_token_seen = true;
               continue;
             }
-            append_percent_encoded(password_token_seen ? url.password : url.username, cp, EncodeSet::Userinfo);
+            append_percent_encoded(password_token_seen ? url.password : url.username, cp,
+                                   EncodeSet::Userinfo);
           }
           buffer.clear();
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
@@ -840,9 +833,10 @@ std::optional<Url> parse_url(std::string_view raw_input, const Url* base) {
       case State::Port:
         if (is_ascii_digit(c)) {
           buffer.push_back(c);
-          // Leading zeros are allowed, so the length alone says nothing; the value is capped.
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
           if (!buffer.empty()) {
+            // Any number of leading zeros is allowed, so the digits are summed with an early stop
+            // rather than judged by their count.
             std::uint32_t port = 0;
             for (char32_t d : buffer) {
               port = port * 10 + static_cast<std::uint32_t>(d - '0');

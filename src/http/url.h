@@ -43,7 +43,10 @@ struct Url {
   std::string request_target() const;
 };
 
-/// The basic URL parser: parses `input` (optionally against `base`). Returns nothing on failure.
+/// The basic URL parser: parses `input` (optionally against `base`, as a redirect's Location is
+/// resolved against the URL requested). Returns nothing on failure. `input` is UTF-8; each
+/// maximal invalid byte sequence reads as one U+FFFD (so it is percent-encoded as "%EF%BF%BD"
+/// where it may appear, and refused in a domain). Bytes are never passed on raw.
 std::optional<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
 /// Percent-decodes `text` (a user name or password as the URL holds it) into raw bytes.

@@ -1,10 +1,10 @@
 #include "http/url.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -41,10 +41,9 @@ Parts parts_of(const Url& url) {
 std::string mismatch(const Url& url, const JsonValue& expected) {
   const Parts p = parts_of(url);
   const std::pair<const char*, const std::string*> fields[] = {
-      {"href", &p.href},         {"protocol", &p.protocol}, {"username", &p.username},
-      {"password", &p.password}, {"host", &p.host},         {"hostname", &p.hostname},
-      {"port", &p.port},         {"pathname", &p.pathname}, {"search", &p.search},
-      {"hash", &p.hash},
+      {"href", &p.href},     {"protocol", &p.protocol}, {"username", &p.username}, {"password", &p.password},
+      {"host", &p.host},     {"hostname", &p.hostname}, {"port", &p.port},         {"pathname", &p.pathname},
+      {"search", &p.search}, {"hash", &p.hash},
   };
   std::string out;
   for (const auto& [name, value] : fields) {
@@ -87,6 +86,9 @@ TEST(UrlConformance, UrlTestData) {
       problem = " failed, want \"" + test.at("href").text + "\"";
     } else {
       problem = mismatch(*url, test);
+      // The serialisation must be stable: it parses back to itself.
+      const auto again = parse_url(url->href());
+      if (!again || again->href() != url->href()) problem += " href does not parse back to itself;";
     }
     if (problem.empty()) {
       ++passed;
@@ -104,7 +106,7 @@ TEST(UrlConformance, UrlTestData) {
 // than patch its table, so these follow the system's ICU.
 std::string toascii_skip_reason(const std::string& input) {
   static const char* const kNewerIdnaTable[] = {
-      "look\u180eout.net", "look\u206bout.net", "\u04c0.com", "\U0002f868.com",
+      "look\u180eout.net", "look\u206bout.net", "\u04c0.com",     "\U0002f868.com",
       "\u2183.com",        "\u1e9e.com",        "\u1e9e.foo.com",
   };
   for (const char* text : kNewerIdnaTable) {
@@ -162,7 +164,9 @@ TEST(UrlParse, AbsoluteUrls) {
       {"http://", nullptr},
       {"http://[::1]:8080/", "http://[::1]:8080/"},
       {"http://0x7f.1/", "http://127.0.0.1/"},
-      {"https://b\xc3\xbc" "cher.example/", "https://xn--bcher-kva.example/"},
+      {"https://b\xc3\xbc"
+       "cher.example/",
+       "https://xn--bcher-kva.example/"},
       {"ftp://h/x", "ftp://h/x"},
       {"http://h/a b", "http://h/a%20b"},
       // Surrounding C0 controls and spaces go, tabs and newlines anywhere go.
@@ -387,14 +391,8 @@ TEST(UrlParse, AgainstBase) {
 
 TEST(UrlParse, PercentDecode) {
   const std::pair<const char*, std::string> cases[] = {
-      {"", ""},
-      {"a%40b", "a@b"},
-      {"%2f%2F", "//"},
-      {"%", "%"},
-      {"%4", "%4"},
-      {"%zz", "%zz"},
-      {"%%41", "%A"},
-      {"%00%ff", std::string("\0\xff", 2)},
+      {"", ""},     {"a%40b", "a@b"}, {"%2f%2F", "//"}, {"%", "%"},
+      {"%4", "%4"}, {"%zz", "%zz"},   {"%%41", "%A"},   {"%00%ff", std::string("\0\xff", 2)},
   };
   for (const auto& [input, want] : cases) EXPECT_EQ(percent_decode(input), want) << input;
 }
@@ -444,7 +442,8 @@ TEST(UrlParse, SameAsNode) {
       "http://0300.0250.1.1/",
       "http://3232235777/",
       "http://1.2.3.4.5/",
-      "https://b\xc3\xbc" "cher.example/",
+      "https://b\xc3\xbc"
+      "cher.example/",
       "https://\xe2\x98\x83.example/",
       "ftp://h/x",
       "file:///tmp/x",
@@ -478,11 +477,12 @@ TEST(UrlParse, SameAsNode) {
   std::fwrite(json.data(), 1, json.size(), file);
   std::fclose(file);
 
-  const std::string command =
-      std::string("node -e '") +
-      "const a = JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\"));"
-      "for (const s of a) { let r; try { r = new URL(s).href; } catch (e) { r = \"<failure>\"; } console.log(r); }"
-      "' " + path;
+  const std::string command = std::string("node -e '") +
+                              "const a = JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\"));"
+                              "for (const s of a) { let r; try { r = new URL(s).href; } catch (e) { r = "
+                              "\"<failure>\"; } console.log(r); }"
+                              "' " +
+                              path;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

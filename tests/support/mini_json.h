@@ -43,7 +43,9 @@ class MiniJsonReader {
   }
 
  private:
-  [[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + " at " + std::to_string(i_)); }
+  [[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(std::string(what) + " at " + std::to_string(i_));
+  }
   void skip_ws() {
     while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
   }
@@ -114,7 +116,8 @@ class MiniJsonReader {
       return v;
     }
     v.kind = JsonValue::Kind::Number;
-    while (i_ < s_.size() && std::string("+-.0123456789eE").find(s_[i_]) != std::string::npos) v.text += s_[i_++];
+    while (i_ < s_.size() && std::string("+-.0123456789eE").find(s_[i_]) != std::string::npos)
+      v.text += s_[i_++];
     if (v.text.empty()) fail("unexpected character");
     return v;
   }
@@ -158,7 +161,9 @@ class MiniJsonReader {
       if (i_ >= s_.size()) fail("unterminated escape");
       const char e = s_[i_++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
+        case '"':
+        case '\\':
+        case '/': out += e; break;
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
         case 'n': out += '\n'; break;
@@ -180,8 +185,7 @@ class MiniJsonReader {
           put_utf8(out, cp);
           break;
         }
-        default:
-          fail("bad escape");
+        default: fail("bad escape");
       }
     }
   }

@@ -1,0 +1,6 @@
+// The data model of the Verifier API. Each record has a writer, `serialize`, which writes it as
+// one JSON object with its fields in declaration order, and a reader, `deserialize`, which reads
+// it straight from the JSON text under the record rules (see json/record.h).
+#pragma once
+
+#include "client/types/records.h"

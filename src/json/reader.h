@@ -1,0 +1,135 @@
+// The JSON reader: a cursor over a body held in memory, read in one pass. Record readers are built
+// from its primitives (see record.h); every failure it finds carries the position where it was
+// found: line 1 + line feeds before it, column = bytes since the last line feed.
+//
+// Conventions of every primitive: whitespace (space, tab, LF, CR) before the item is skipped;
+// on failure the cursor stands wherever the failure was found and the reading must stop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/error.h"
+#include "json/value.h"
+
+namespace corvane::json {
+
+/// Arrays and objects that may be open at once while reading (skipped values do not count).
+inline constexpr int kNestingLimit = 127;
+
+class Reader {
+ public:
+  /// `input` must outlive the reader and every view it hands out.
+  explicit Reader(std::string_view input) : in_(input) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // ---- Cursor -------------------------------------------------------------------------------
+  std::size_t offset() const { return pos_; }
+  std::string_view input() const { return in_; }
+  bool at_end() const { return pos_ >= in_.size(); }
+  /// The byte at the cursor, or -1 at the end of the input.
+  int peek() const { return at_end() ? -1 : static_cast<unsigned char>(in_[pos_]); }
+  /// Skips whitespace, then peek().
+  int peek_nonspace() {
+    skip_whitespace();
+    return peek();
+  }
+  void skip_whitespace();
+  /// Moves past the byte at the cursor (which must exist).
+  void advance() { ++pos_; }
+
+  // ---- Failures -----------------------------------------------------------------------------
+  /// A failure positioned at the cursor ("just after" what has been consumed).
+  Error error_here(std::string_view message) const;
+  /// A failure positioned just after the byte at the cursor (the byte found wrong), or at the end
+  /// of the input when there is none.
+  Error error_at_peek(std::string_view message) const;
+  /// Gives `e` the cursor's position when it has none yet.
+  void fix_position(Error& e) const;
+
+  // ---- Nesting ------------------------------------------------------------------------------
+  /// Takes one nesting level, right after its "[" or "{" was consumed; fails with
+  /// "recursion limit exceeded" (positioned after that bracket) when none is left.
+  Status enter();
+  /// Gives back the level taken by enter().
+  void leave() { --depth_; }
+
+  // ---- Scalars ------------------------------------------------------------------------------
+  /// The cursor is at '"'. Reads the string and decodes its escapes. The view points into the
+  /// input when the string holds no escape, else into the reader's scratch buffer; it stays valid
+  /// until the next read_string(). Fails with the string texts; text that is not UTF-8 fails with
+  /// "invalid unicode code point" after the closing quote.
+  Parsed<std::string_view> read_string();
+  /// The cursor is at '-' or a digit. Reads a number into its class (unsigned, negative, float);
+  /// fails with "invalid number", "number out of range" or "EOF while parsing a value".
+  Parsed<Number> read_number();
+  /// Reads any JSON value, arrays and objects taking nesting levels. Objects keep the last value
+  /// of a repeated key. Fails with the syntax texts.
+  Parsed<Value> read_value();
+  /// Reads a JSON object into a map (the value of `fields` or `signers`): anything else fails with
+  /// the invalid-type failure against "a map".
+  Parsed<Object> read_object();
+  /// Reads a JSON string into an owned text; anything else fails against "a string".
+  Parsed<std::string> read_owned_string();
+  /// Reads any JSON value as read_value() does and returns the bytes it spans in the input,
+  /// without building it (for readers that buffer a value and decode it later).
+  Parsed<std::string_view> capture_value();
+  /// Tests one JSON value against the syntax only and stores nothing: strings need not be UTF-8,
+  /// \u escapes need not pair, numbers are not converted, and nesting takes no levels (an
+  /// explicit bracket stack, no recursion).
+  Status skip_value();
+
+  /// For a value of the wrong JSON type where `expected` (e.g. "a string", "struct Intent")
+  /// belongs: reads the value at the cursor whole and returns "invalid type: <found>, expected
+  /// <expected>", positioned after a scalar and before an array or object (not consumed). A
+  /// syntax failure met on the way, the end of the input or a byte that begins no value is
+  /// returned instead.
+  Error wrong_type(std::string_view expected);
+
+  // ---- Separators ---------------------------------------------------------------------------
+  /// Inside an array, before each element: true when an element follows (the cursor is at it),
+  /// false at "]" (not consumed). `first` is true before the first element and is cleared.
+  /// Texts: "EOF while parsing a list", "expected `,` or `]`", "trailing comma", and
+  /// "EOF while parsing a value" after a final ",".
+  Parsed<bool> next_element(bool& first);
+  /// Inside an object, before each member: true when a key follows (the cursor is at its '"'),
+  /// false at "}" (not consumed). Texts: "EOF while parsing an object", "expected `,` or `}`",
+  /// "trailing comma", "key must be a string".
+  Parsed<bool> next_member(bool& first);
+  /// Skips whitespace and consumes the ":" after a key ("expected `:`",
+  /// "EOF while parsing an object").
+  Status read_colon();
+  /// After the last value of a record's array form: the "]" must follow ("trailing comma" for
+  /// ", ]", "trailing characters" for anything else, "EOF while parsing a list" at the end).
+  Status close_record_array();
+  /// After a whole body's value: only whitespace may follow ("trailing characters").
+  Status finish_body();
+
+ private:
+  Status parse_ident(std::string_view rest);
+  Status scan_string(bool decode);
+  Parsed<Number> scan_number(bool convert);
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+  std::string scratch_;
+  std::string_view last_string_;
+};
+
+/// Reads a whole body: `read(reader)` for the value, then only whitespace may follow. The
+/// failure is the first one found, positioned as the reader found it.
+template <class F>
+auto read_body(std::string_view body, F&& read) -> decltype(read(std::declval<Reader&>())) {
+  Reader r(body);
+  auto result = read(r);
+  if (!result.ok()) return result;
+  auto end = r.finish_body();
+  if (!end.ok()) return make_err(std::move(end).error());
+  return result;
+}
+
+}  // namespace corvane::json

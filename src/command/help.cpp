@@ -57,7 +57,13 @@ std::string usage_line(const Command& cmd, std::string_view path) {
   std::string line = "Usage: " + std::string(path);
   for (const Arg& arg : cmd.args) {
     if (arg.hidden) continue;
-    line.append(arg.required ? " " : " [").append(arg.display()).append(arg.required ? "" : "]");
+    if (arg.required) {
+      line.append(" ").append(arg.display());
+    } else if (arg.is_positional()) {
+      line.append(" [").append(arg.value_name()).append("]");
+    } else {
+      line.append(" [").append(arg.display()).append("]");
+    }
   }
   if (!cmd.subcommands.empty()) line += cmd.subcommand_required ? " <COMMAND>" : " [COMMAND]";
   return line;

@@ -1,5 +1,6 @@
 #include "command/help.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -42,7 +43,7 @@ void append_section(std::string& out, std::string_view title, const std::vector<
 std::string env_note(const Arg& arg) {
   if (!arg.env_name) return {};
   if (!arg.env_value) return "[env: " + *arg.env_name + " not set]";
-  return "[env: " + *arg.env_name + "=" + lossy_utf8(*arg.env_value) + "]";
+  return "[env: " + *arg.env_name + "=" + hide_user_info(lossy_utf8(*arg.env_value)) + "]";
 }
 
 std::string joined(std::string_view a, std::string_view b) {
@@ -52,6 +53,16 @@ std::string joined(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string hide_user_info(std::string_view value) {
+  const std::size_t scheme_end = value.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(value);
+  const std::size_t start = scheme_end + 3;
+  const std::size_t end = std::min(value.find_first_of("/?#\\", start), value.size());
+  const std::size_t at = value.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(value);
+  return std::string(value.substr(0, start)) + "***" + std::string(value.substr(start + at));
+}
 
 std::string usage_line(const Command& cmd, std::string_view path) {
   std::string line = "Usage: " + std::string(path);

@@ -9,6 +9,10 @@
 
 namespace corvane::command {
 
+/// `value` with the user information of a URL ("user:password@" after "://") shown as "***@", so
+/// that help never prints credentials kept in a fallback variable. Other texts come back unchanged.
+std::string hide_user_info(std::string_view value);
+
 /// "-h" shows the short form (about texts), "--help" and the help subcommand the long form
 /// (long about texts, about where a command has none).
 enum class HelpForm { Short, Long };

@@ -25,7 +25,9 @@ fi
 
 build_dir=${BUILD_DIR:-build}
 build_type=${BUILD_TYPE:-Release}
-if [ ! -f "$build_dir/build.ninja" ]; then
+# Configure a new tree, and again whenever options are passed, so that a tree made earlier with
+# other options picks them up.
+if [ ! -f "$build_dir/build.ninja" ] || [ -n "${CMAKE_ARGS:-}" ]; then
   # shellcheck disable=SC2086
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_ARGS:-} >/dev/null
 fi

@@ -40,6 +40,10 @@ ProcessResult run_process(const ProcessSpec& spec) {
     ::close(out_pipe[0]);
     out_pipe[0] = -1;
   }
+  if (spec.stderr_mode == StderrMode::ClosedPipe) {
+    ::close(err_pipe[0]);
+    err_pipe[0] = -1;
+  }
   // Everything the child needs is prepared before fork: only exec-safe calls follow it there.
   std::vector<char*> argv = c_strings(spec.argv);
   std::vector<char*> envp = c_strings(spec.env);
@@ -69,7 +73,8 @@ ProcessResult run_process(const ProcessSpec& spec) {
     int fd;
     std::string* text;
   };
-  std::vector<Stream> open_streams{{err_pipe[0], &result.err}};
+  std::vector<Stream> open_streams;
+  if (err_pipe[0] >= 0) open_streams.push_back({err_pipe[0], &result.err});
   if (out_pipe[0] >= 0) open_streams.push_back({out_pipe[0], &result.out});
   while (!open_streams.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -97,8 +102,20 @@ ProcessResult run_process(const ProcessSpec& spec) {
   }
   for (const Stream& s : open_streams) ::close(s.fd);
 
+  // The streams may all be closed (or never were pipes) while the child still runs: the wait is
+  // bounded by the same deadline.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
+      result.timed_out = true;
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    if (done == 0) ::usleep(2000);
   }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

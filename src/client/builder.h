@@ -17,6 +17,8 @@
 #include "client/response.h"
 #include "client/texts.h"
 #include "client/types/intent_id.h"
+#include "client/types/intent_status.h"
+#include "client/types/proof.h"
 #include "json/error.h"
 #include "result.h"
 
@@ -96,5 +98,22 @@ class GetBuilder {
   const Client* client_;
   detail::IntentIdSlot slot_{std::string(kIntentIdNotInitialized)};
 };
+
+struct IntentsGetOperation {
+  using Value = IntentStatus;
+  static constexpr detail::OperationSpec kSpec{"intents_get", "intents"};
+  static json::Parsed<Value> read_body(std::string_view body) { return read_intent_status_body(body); }
+};
+
+struct ProofsGetOperation {
+  using Value = Proof;
+  static constexpr detail::OperationSpec kSpec{"proofs_get", "proofs"};
+  static json::Parsed<Value> read_body(std::string_view body) { return read_proof_body(body); }
+};
+
+/// GET <base>/intents/<id>: how the intent ended.
+using IntentsGet = GetBuilder<IntentsGetOperation>;
+/// GET <base>/proofs/<id>: the proof of a proven intent.
+using ProofsGet = GetBuilder<ProofsGetOperation>;
 
 }  // namespace corvane::client

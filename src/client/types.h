@@ -4,6 +4,8 @@
 // one value read through a buffer (see intent_status.h).
 #pragma once
 
+#include "client/types/error_response.h"
+#include "client/types/intent_id.h"
 #include "client/types/intent_status.h"
 #include "client/types/proof.h"
 #include "client/types/records.h"

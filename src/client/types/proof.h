@@ -1,0 +1,49 @@
+// Proof: the reply of the proof operation, and the signed intent inside it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "client/types/records.h"
+#include "client/types/signature.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+namespace corvane::client {
+
+struct BaseSignedMessage {
+  Intent payload;
+  Signature signature;
+
+  void serialize(json::Writer& w) const;
+  /// "struct BaseSignedMessage" / "struct BaseSignedMessage with 2 elements"; the failures of the
+  /// Intent and Signature readers.
+  static json::Parsed<BaseSignedMessage> deserialize(json::Reader& r);
+  bool operator==(const BaseSignedMessage&) const = default;
+};
+
+struct Proof {
+  InputMap evidence;
+  Proposal proposal;
+  BaseSignedMessage signed_intent;
+  std::vector<std::int32_t> sp1_proof;
+
+  /// "sp1_proof" is an array of plain decimal integers, one per line in the indented layout.
+  void serialize(json::Writer& w) const;
+  /// Read in one pass straight from the text: "struct Proof" / "struct Proof with 4 elements".
+  /// `sp1_proof` that is no array fails against "a sequence"; an element outside the i32 range
+  /// that is still an integer fails with "invalid value: integer `N`, expected i32", a
+  /// floating-point element (-0, 1.0, 1e3) with "invalid type: floating point `x`, expected i32",
+  /// any other element with the invalid-type text against "i32" ("expected value" for what
+  /// begins no value, such as +1).
+  static json::Parsed<Proof> deserialize(json::Reader& r);
+  bool operator==(const Proof&) const = default;
+};
+
+/// Reads a whole reply body as a Proof: leading whitespace is skipped, only whitespace may follow
+/// the value ("trailing characters"), an empty body fails with "EOF while parsing a value". The
+/// body is read in place; nothing of it is copied but the decoded fields.
+json::Parsed<Proof> read_proof_body(std::string_view body);
+
+}  // namespace corvane::client

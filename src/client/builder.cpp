@@ -60,6 +60,12 @@ std::string encode_path_segment(std::string_view id) {
   return out;
 }
 
+std::string request_url(std::string_view base_url, std::string_view collection, std::string_view id) {
+  std::string url(base_url);
+  url.append("/").append(collection).append("/").append(encode_path_segment(id));
+  return url;
+}
+
 namespace detail {
 
 Result<RawReply, ApiError> exchange(const Client& client, const IntentIdSlot& slot,
@@ -71,8 +77,7 @@ Result<RawReply, ApiError> exchange(const Client& client, const IntentIdSlot& sl
   // resource; no encoding of the dots survives parsing either, so such ids are refused.
   if (id == "." || id == "..") return make_err(ApiError(MissingInput{not_a_path_segment(id)}));
 
-  std::string url = client.base_url();
-  url.append("/").append(spec.collection).append("/").append(encode_path_segment(id));
+  const std::string url = request_url(client.base_url(), spec.collection, id);
 
   http::HeaderMap headers;
   headers.append("accept", "application/json");

@@ -29,6 +29,10 @@ namespace corvane::client {
 /// is one path segment that no URL parser splits, and that a query or fragment cannot end.
 std::string encode_path_segment(std::string_view id);
 
+/// The URL text of a request: `base_url` verbatim, "/", `collection`, "/" and the encoded `id`.
+/// Nothing is parsed or checked here; the ids "." and ".." are refused before this is called.
+std::string request_url(std::string_view base_url, std::string_view collection, std::string_view id);
+
 namespace detail {
 
 /// Either the id or the failure text that send() reports when no id was set.

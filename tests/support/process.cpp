@@ -35,14 +35,17 @@ ProcessResult run_process(const ProcessSpec& spec) {
   int err_pipe[2];
   make_pipe(err_pipe);
   if (spec.stdout_mode != StdoutMode::Closed) make_pipe(out_pipe);
+  if (spec.stderr_unread) {
+    if (spec.stdout_mode != StdoutMode::Captured) {
+      throw std::runtime_error("stderr_unread needs a captured stdout");
+    }
+    ::close(err_pipe[0]);
+    err_pipe[0] = -1;
+  }
   if (spec.stdout_mode == StdoutMode::ClosedPipe) {
     // Closed before the fork, so no reader of this pipe exists anywhere.
     ::close(out_pipe[0]);
     out_pipe[0] = -1;
-  }
-  if (spec.stderr_mode == StderrMode::ClosedPipe) {
-    ::close(err_pipe[0]);
-    err_pipe[0] = -1;
   }
   // Everything the child needs is prepared before fork: only exec-safe calls follow it there.
   std::vector<char*> argv = c_strings(spec.argv);
@@ -102,20 +105,8 @@ ProcessResult run_process(const ProcessSpec& spec) {
   }
   for (const Stream& s : open_streams) ::close(s.fd);
 
-  // The streams may all be closed (or never were pipes) while the child still runs: the wait is
-  // bounded by the same deadline.
   int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
-    if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
-      result.timed_out = true;
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    if (done == 0) ::usleep(2000);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

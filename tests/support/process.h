@@ -15,12 +15,6 @@ enum class StdoutMode {
   ClosedPipe,  ///< a pipe whose reading end is already closed
 };
 
-/// What standard error of the child is connected to.
-enum class StderrMode {
-  Captured,    ///< a pipe the test reads
-  ClosedPipe,  ///< a pipe whose reading end is already closed
-};
-
 struct ProcessSpec {
   std::string program;
   /// The full argument list, argv[0] included (it need not name the program file).
@@ -28,7 +22,9 @@ struct ProcessSpec {
   /// The complete environment, "NAME=value" entries; nothing is inherited.
   std::vector<std::string> env;
   StdoutMode stdout_mode = StdoutMode::Captured;
-  StderrMode stderr_mode = StderrMode::Captured;
+  /// Standard error is a pipe whose reading end is already closed; nothing of it is captured.
+  /// Needs a captured stdout: the time-out is kept while that pipe is read.
+  bool stderr_unread = false;
   /// The child is killed after this long; the result then has `timed_out` set.
   std::chrono::milliseconds timeout{10000};
 };

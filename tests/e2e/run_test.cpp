@@ -367,5 +367,18 @@ TEST(RunOperation, UnwritableStdout) {
   }
 }
 
+TEST(RunOperation, UnwritableStderrOnTheErrorLine) {
+  TestServer server;
+  server.add(json_reply(404, R"({"message":"intent not found"})"));
+  ProcessSpec spec;
+  spec.program = kBinary;
+  spec.argv = testing::with_program(kBinary, {server.base_url(), "intents", "get", "--intent-id", "a"});
+  spec.stderr_unread = true;
+  const ProcessResult result = run_process(spec);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exit_status, 101);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -35,6 +35,13 @@ ProcessResult run_process(const ProcessSpec& spec) {
   int err_pipe[2];
   make_pipe(err_pipe);
   if (spec.stdout_mode != StdoutMode::Closed) make_pipe(out_pipe);
+  if (spec.stderr_unread) {
+    if (spec.stdout_mode != StdoutMode::Captured) {
+      throw std::runtime_error("stderr_unread needs a captured stdout");
+    }
+    ::close(err_pipe[0]);
+    err_pipe[0] = -1;
+  }
   if (spec.stdout_mode == StdoutMode::ClosedPipe) {
     // Closed before the fork, so no reader of this pipe exists anywhere.
     ::close(out_pipe[0]);
@@ -69,7 +76,8 @@ ProcessResult run_process(const ProcessSpec& spec) {
     int fd;
     std::string* text;
   };
-  std::vector<Stream> open_streams{{err_pipe[0], &result.err}};
+  std::vector<Stream> open_streams;
+  if (err_pipe[0] >= 0) open_streams.push_back({err_pipe[0], &result.err});
   if (out_pipe[0] >= 0) open_streams.push_back({out_pipe[0], &result.out});
   while (!open_streams.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

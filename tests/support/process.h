@@ -22,6 +22,9 @@ struct ProcessSpec {
   /// The complete environment, "NAME=value" entries; nothing is inherited.
   std::vector<std::string> env;
   StdoutMode stdout_mode = StdoutMode::Captured;
+  /// Standard error is a pipe whose reading end is already closed; nothing of it is captured.
+  /// Needs a captured stdout: the time-out is kept while that pipe is read.
+  bool stderr_unread = false;
   /// The child is killed after this long; the result then has `timed_out` set.
   std::chrono::milliseconds timeout{10000};
 };

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 #include "app/root_command.h"
+#include "cli/cli.h"
+#include "cli/config.h"
+#include "client/client.h"
 #include "cli/output.h"
 #include "invariant.h"
 #include "version.h"
@@ -66,9 +70,14 @@ Outcome run_command_line(const std::vector<std::string>& argv, const command::En
 
 Outcome run_operation(const std::string& server_url, cli::CliCommand command,
                       const command::ParsedCommand& operation_part) {
-  // The API client plugs in here: create it from `server_url`, run the operation, print its value
-  // as JSON or the error line.
-  return Outcome::Completed;
+  // The Client (and its HTTP client) exists before the intent id is read: execute reads it.
+  cli::Cli cli(client::Client::create(server_url), std::make_unique<cli::JsonOutput>());
+  Result<cli::Executed, cli::CliError> executed = cli.execute(command, operation_part);
+  if (executed) return Outcome::Completed;
+  // Standard output needs no flush: it is written straight to its descriptor, and on this path
+  // nothing was written to it.
+  cli::print_stderr(cli::error_line(executed.error()));
+  return Outcome::OperationFailed;
 }
 
 int run_guarded(int error_fd, const std::function<Outcome()>& body) {

@@ -34,8 +34,11 @@ int exit_status(Outcome outcome);
 Outcome run_command_line(const std::vector<std::string>& argv, const command::EnvLookup& env);
 
 /// Runs the chosen operation against `server_url` (exactly as given, possibly empty) with the
-/// operation command's part of the parse result, and prints its outcome.
-/// Not wired to the API client yet: completes without output.
+/// operation command's part of the parse result, and prints its outcome: the reply's value as
+/// indented JSON on standard output (Completed), or the error line on standard error
+/// (OperationFailed). Nothing else is printed on either path.
+/// Throws InvariantError when the HTTP client cannot be built or a stream cannot be written
+/// ("failed printing to stdout: ...", "failed printing to stderr: ...").
 Outcome run_operation(const std::string& server_url, cli::CliCommand command,
                       const command::ParsedCommand& operation_part);
 

@@ -1,5 +1,7 @@
 // The built binary answering whole command lines: what lands on stdout and stderr, byte for byte,
-// and the exit status. None of these lines reaches the network.
+// and the exit status. None of these lines reaches the network: an accepted line names a server
+// address that fails before anything is sent (no scheme, or one other than http and https), and
+// the error line tells which address was used.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,6 +134,13 @@ const std::string kMissingUrl =
     rejection("the following required arguments were not provided:\n  <VERIFIER_URL>", kRootUsage);
 const std::string kInvalidUtf8 = "invalid UTF-8 was detected in one or more arguments";
 
+// The error line of an accepted line whose address has no scheme.
+const std::string kNoScheme = "error: Communication Error: builder error\n";
+// The error line of an accepted line whose address has a scheme other than http and https.
+std::string refused_scheme(const std::string& url) {
+  return "error: Communication Error: builder error for url (" + url + ")\n";
+}
+
 struct Case {
   const char* name;
   std::vector<std::string> args;
@@ -146,6 +155,7 @@ TEST(CommandLine, AnswersEachLineWithItsTextsAndStatus) {
   const std::vector<std::string> url_env = {"VERIFIER_URL=https://verifier.test/"};
   const std::vector<std::string> empty_env = {"VERIFIER_URL="};
   const std::vector<std::string> bad_env = {"VERIFIER_URL=https://\xff.test"};
+  const std::vector<std::string> ftp_env = {"VERIFIER_URL=ftp://from-env.test/"};
   const std::vector<std::string> get = {"intents", "get", "--intent-id", "abc"};
   auto after = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -196,13 +206,17 @@ TEST(CommandLine, AnswersEachLineWithItsTextsAndStatus) {
       // The server address and its fallback.
       {"nothing at all", {}, no_env, "", kMissingUrl, 2},
       {"no address anywhere", get, no_env, "", kMissingUrl, 2},
-      {"address from the variable", get, url_env, "", "", 0},
-      {"address given", after({"https://x/"}, get), no_env, "", "", 0},
-      {"address given overrides the variable", after({"https://x/"}, get), url_env, "", "", 0},
-      {"empty variable is an address", get, empty_env, "", "", 0},
-      {"empty address given", after({""}, get), no_env, "", "", 0},
+      {"address from the variable", get, ftp_env, "",
+       refused_scheme("ftp://from-env.test//intents/abc"), 1},
+      {"address given", after({"ftp://given.test/"}, get), no_env, "",
+       refused_scheme("ftp://given.test//intents/abc"), 1},
+      {"address given overrides the variable", after({"ftp://given.test/"}, get), ftp_env, "",
+       refused_scheme("ftp://given.test//intents/abc"), 1},
+      {"empty variable is an address", get, empty_env, "", kNoScheme, 1},
+      {"empty address given", after({""}, get), no_env, "", kNoScheme, 1},
       {"non-UTF-8 variable when used", get, bad_env, "", rejection(kInvalidUtf8, kRootUsage), 2},
-      {"non-UTF-8 variable when overridden", after({"https://x/"}, get), bad_env, "", "", 0},
+      {"non-UTF-8 variable when overridden", after({"ftp://given.test/"}, get), bad_env, "",
+       refused_scheme("ftp://given.test//intents/abc"), 1},
       {"non-UTF-8 address given", after({"https://\xc3(/"}, get), no_env, "",
        rejection(kInvalidUtf8, kRootUsage), 2},
       {"a group word is never the address", {"intents"}, no_env, "",
@@ -210,7 +224,7 @@ TEST(CommandLine, AnswersEachLineWithItsTextsAndStatus) {
                  "  [subcommands: get, help]",
                  kIntentsUsage),
        2},
-      {"the variable may hold a group word", get, {"VERIFIER_URL=proofs"}, "", "", 0},
+      {"the variable may hold a group word", get, {"VERIFIER_URL=proofs"}, "", kNoScheme, 1},
 
       // Missing subcommands.
       {"address alone", {"https://x"}, no_env, "",
@@ -225,11 +239,14 @@ TEST(CommandLine, AnswersEachLineWithItsTextsAndStatus) {
        2},
 
       // The intent id.
-      {"id after '='", {"x", "intents", "get", "--intent-id=a=b"}, no_env, "", "", 0},
-      {"empty id after '='", {"x", "intents", "get", "--intent-id="}, no_env, "", "", 0},
-      {"empty id as next word", {"x", "proofs", "get", "--intent-id", ""}, no_env, "", "", 0},
-      {"id starting with a hyphen", {"x", "intents", "get", "--intent-id", "-h"}, no_env, "", "",
-       0},
+      {"id after '='", {"ftp://h", "intents", "get", "--intent-id=a=b"}, no_env, "",
+       refused_scheme("ftp://h/intents/a=b"), 1},
+      {"empty id after '='", {"ftp://h", "intents", "get", "--intent-id="}, no_env, "",
+       refused_scheme("ftp://h/intents/"), 1},
+      {"empty id as next word", {"ftp://h", "proofs", "get", "--intent-id", ""}, no_env, "",
+       refused_scheme("ftp://h/proofs/"), 1},
+      {"id starting with a hyphen", {"ftp://h", "intents", "get", "--intent-id", "-h"}, no_env,
+       "", refused_scheme("ftp://h/intents/-h"), 1},
       {"missing id", {"x", "intents", "get"}, no_env, "",
        rejection("the following required arguments were not provided:\n  --intent-id <INTENT_ID>",
                  kGetUsage),
@@ -304,8 +321,8 @@ TEST(CommandLine, UnwritableStdoutKeepsTheParserStatus) {
   const std::vector<StreamCase> cases = {
       {"help into a closed stdout", {"--help"}, StdoutMode::Closed, 0},
       {"version into a closed stdout", {"-V"}, StdoutMode::Closed, 0},
-      {"accepted line with a closed stdout", {"x", "intents", "get", "--intent-id", "a"},
-       StdoutMode::Closed, 0},
+      {"failed request with a closed stdout", {"x", "intents", "get", "--intent-id", "a"},
+       StdoutMode::Closed, 1},
       {"help into a pipe nobody reads", {"--help"}, StdoutMode::ClosedPipe, 0},
       {"version into a pipe nobody reads", {"--version"}, StdoutMode::ClosedPipe, 0},
       {"rejection with a pipe nobody reads", {"bogus"}, StdoutMode::ClosedPipe, 2},

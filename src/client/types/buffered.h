@@ -4,7 +4,7 @@
 // which failure is found first when the value is decoded later.
 //
 // Reading a value into a Buffered checks it in full (syntax, strings, number ranges, nesting) and
-// gives every failure its position; decoding a Buffered into a record (buffered_decode.h) can only
+// gives every failure its position; decoding a Buffered into a record (IntentStatus) can only
 // find type and shape failures, which carry no position.
 #pragma once
 

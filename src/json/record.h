@@ -38,11 +38,19 @@ Status assign(T& dst, Parsed<T>&& src) {
   return Done{};
 }
 
-/// After a failure without a position inside a record, the record's closing bracket (if it is
-/// next) is consumed and the failure takes the position reached.
+/// After a failure without a position inside a record or array, the enclosing reader checks its
+/// own end first and the failure takes the position reached: whitespace is skipped and the
+/// closing bracket consumed when it is next; inside an array a "," is consumed too, with the
+/// whitespace after it (an object leaves its ",").
 inline void position_after_close(Reader& r, char closer, Error& e) {
   if (e.has_position()) return;
-  if (r.peek_nonspace() == closer) r.advance();
+  const int next = r.peek_nonspace();
+  if (next == closer) {
+    r.advance();
+  } else if (closer == ']' && next == ',') {
+    r.advance();
+    r.skip_whitespace();
+  }
   r.fix_position(e);
 }
 

@@ -113,6 +113,7 @@ TEST(IntentStatusReader, StageTwoFailuresCarryNoPosition) {
       {F + R"("proposal":"x","reason":"r"})", "error: invalid type: string \"x\", expected struct Proposal"},
       {F + R"("proposal":{"intent_id":"i"},"reason":"r"})", "error: missing field `url`"},
       {F + R"("proposal":{"url":"u","url":"v"},"reason":"r"})", "error: duplicate field `url`"},
+      {F + R"("proposal":{"url":5,"intent_id":7},"reason":"r"})", "error: invalid type: integer `5`, expected a string"},
       {F + R"("proposal":{"intent_id":"i","url":1.5},"reason":"r"})",
        "error: invalid type: floating point `1.5`, expected a string"},
       {F + R"("proposal":)" + P + R"(,"reason":null})", "error: invalid type: null, expected a string"},

@@ -62,6 +62,9 @@ TEST(ProofReader, RecordRules) {
        "error: invalid type: unit variant, expected newtype variant at line 1 column 65"},
       {R"({"signed_intent":[[[{}],"n","t"],"Passkey"]})",
        "error: invalid type: unit variant, expected newtype variant at line 1 column 43"},
+      // In the array form a "," after it is consumed with the whitespace that follows.
+      {R"({"signed_intent":[[[{}],"n","t"],"Passkey", 1]})",
+       "error: invalid type: unit variant, expected newtype variant at line 1 column 44"},
       {R"({"signed_intent":{"payload":[[{}],"n","t"],"signature":{"Passkey":{}}}})",
        "error: missing field `authenticator_data` at line 1 column 68"},
   };

@@ -148,6 +148,8 @@ TEST(SignatureReader, Failures) {
        "error: unknown variant `ed25519`, expected one of `Ed25519`, `Passkey`, `Multisig` at line 2 column 54"},
       {multisig("[{},1]", R"([)" + kEd + R"(,"Passkey"])"),
        "error: invalid type: unit variant, expected newtype variant at line 2 column 98"},
+      {multisig("[{},1]", R"([)" + kEd + R"(,"Passkey", null])"),
+       "error: invalid type: unit variant, expected newtype variant at line 2 column 99"},
       {multisig("[{},1]", R"([)" + kEd + R"(,null])"), "error: expected value at line 2 column 89"},
       {multisig("[{},1]", R"([)" + kEd + R"(,])"), "error: trailing comma at line 2 column 89"},
       {multisig("[{},1]", R"([)" + kEd + kEd + R"(])"), "error: expected `,` or `]` at line 2 column 88"},

@@ -4,12 +4,11 @@
 // which failure is found first when the value is decoded later.
 //
 // Reading a value into a Buffered checks it in full (syntax, strings, number ranges, nesting) and
-// gives every failure its position; decoding a Buffered into a record (buffered_decode.h) can only
+// gives every failure its position; decoding a Buffered into a record (IntentStatus) can only
 // find type and shape failures, which carry no position.
 #pragma once
 
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,15 +18,25 @@
 namespace corvane::client {
 
 struct Buffered;
+struct BufferedMember;
 using BufferedArray = std::vector<Buffered>;
 /// Members in input order, repeated keys included.
-using BufferedObject = std::vector<std::pair<std::string, Buffered>>;
+using BufferedObject = std::vector<BufferedMember>;
 
 struct Buffered {
   std::variant<std::nullptr_t, bool, json::Number, std::string, BufferedArray, BufferedObject> v;
 
-  bool operator==(const Buffered&) const = default;
+  bool operator==(const Buffered& other) const;
 };
+
+struct BufferedMember {
+  std::string key;
+  Buffered value;
+
+  bool operator==(const BufferedMember&) const = default;
+};
+
+inline bool Buffered::operator==(const Buffered& other) const { return v == other.v; }
 
 /// Reads any JSON value at the cursor; arrays and objects take nesting levels. Failures: the
 /// reader's syntax texts with positions.
@@ -66,7 +75,7 @@ json::Status read_buffered_members(json::Reader& r, BufferedObject& out, OnKey&&
     CORVANE_JSON_TRY(r.read_colon());
     auto value = read_buffered(r);
     if (!value) return make_err(std::move(value).error());
-    out.emplace_back(std::move(owned), std::move(value).value());
+    out.push_back(BufferedMember{std::move(owned), std::move(value).value()});
   }
   r.advance();
   r.leave();

@@ -8,12 +8,13 @@
 
 #include "cli/cli.h"
 #include "client/client.h"
+#include "support/env.h"
 #include "support/test_server.h"
 
 namespace corvane::cli {
 namespace {
 
-using corvane::testing::ScopedEnv;
+using corvane::testing::CleanNetworkEnv;
 using corvane::testing::ScriptedReply;
 using corvane::testing::TestServer;
 using std::chrono::milliseconds;
@@ -43,13 +44,6 @@ class RecordingConfig final : public CliConfig {
 
 class ExecuteTest : public ::testing::Test {
  protected:
-  ExecuteTest() {
-    for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY",
-                             "no_proxy", "REQUEST_METHOD"}) {
-      env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-    }
-  }
-
   Cli make_cli(const std::string& base_url) {
     return Cli(client::Client::create(base_url, http::ClientLimits{milliseconds(2000), milliseconds(2000)}),
                std::make_unique<RecordingConfig>(&seen_));
@@ -62,7 +56,7 @@ class ExecuteTest : public ::testing::Test {
   }
 
   Seen seen_;
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  CleanNetworkEnv env_;
 };
 
 TEST_F(ExecuteTest, HandsTheWholeReplyToTheHookOfItsType) {

@@ -11,13 +11,14 @@
 
 #include "client/client.h"
 #include "json/writer.h"
+#include "support/env.h"
 #include "support/test_server.h"
 
 namespace corvane::client {
 namespace {
 
 using corvane::testing::RecordedRequest;
-using corvane::testing::ScopedEnv;
+using corvane::testing::CleanNetworkEnv;
 using corvane::testing::ScriptedReply;
 using corvane::testing::TestServer;
 using std::chrono::milliseconds;
@@ -59,20 +60,12 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 class OperationTest : public ::testing::Test {
  protected:
-  OperationTest() {
-    // Whoever runs the tests must not route them through a proxy.
-    for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "HTTPS_PROXY",
-                             "https_proxy", "NO_PROXY", "no_proxy", "REQUEST_METHOD"}) {
-      env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-    }
-  }
-
   // Short limits: a test that waits for one has gone wrong.
   static Client make_client(std::string base_url) {
     return Client::create(std::move(base_url), http::ClientLimits{milliseconds(2000), milliseconds(2000)});
   }
 
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  CleanNetworkEnv env_;
 };
 
 TEST_F(OperationTest, ClientKeepsTheBaseUrlVerbatim) {

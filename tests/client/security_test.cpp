@@ -9,6 +9,7 @@
 
 #include "client/builder.h"
 #include "client/client.h"
+#include "support/env.h"
 #include "support/test_server.h"
 
 namespace corvane::client {
@@ -22,25 +23,10 @@ using corvane::testing::TestCerts;
 using corvane::testing::TestServer;
 using std::chrono::milliseconds;
 
-TestCerts& certs() {
-  static std::unique_ptr<TestCerts> made = [] {
-    std::string error;
-    std::unique_ptr<TestCerts> c = TestCerts::make(&error);
-    if (!c) throw std::runtime_error(error);
-    return c;
-  }();
-  return *made;
-}
+TestCerts& certs() { return TestCerts::shared(); }
 
 class SecurityTest : public ::testing::Test {
  protected:
-  SecurityTest() {
-    for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "HTTPS_PROXY",
-                             "https_proxy", "NO_PROXY", "no_proxy", "REQUEST_METHOD", "SSL_CERT_FILE",
-                             "SSL_CERT_DIR", "CURL_CA_BUNDLE"}) {
-      env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-    }
-  }
   // The display texts of the failure of one intents request, plain and alternate.
   static std::string failure_texts(const std::string& base_url, const std::string& id = "x",
                                    milliseconds limit = milliseconds(3000)) {
@@ -49,7 +35,7 @@ class SecurityTest : public ::testing::Test {
     if (reply) return "(success)";
     return reply.error().display() + "\n" + reply.error().display_alternate();
   }
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  corvane::testing::CleanNetworkEnv env_;
 };
 
 TEST_F(SecurityTest, UserInfoNeverAppearsInAFailureText) {

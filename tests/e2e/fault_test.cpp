@@ -11,6 +11,7 @@
 
 #include "client/builder.h"
 #include "client/client.h"
+#include "support/env.h"
 #include "support/process.h"
 #include "support/test_server.h"
 
@@ -29,15 +30,7 @@ using testing::TestServer;
 const std::string kBinary = CORVANE_BINARY;
 const std::string kExpired = R"({"status":"expired"})";
 
-TestCerts& certs() {
-  static std::unique_ptr<TestCerts> made = [] {
-    std::string error;
-    std::unique_ptr<TestCerts> c = TestCerts::make(&error);
-    if (!c) throw std::runtime_error(error);
-    return c;
-  }();
-  return *made;
-}
+TestCerts& certs() { return TestCerts::shared(); }
 
 ProcessResult run(const std::string& base_url, std::vector<std::string> env,
                   milliseconds timeout = milliseconds(10000)) {
@@ -132,6 +125,7 @@ TEST(Faults, EachEndsWithItsErrorLineAndStatus) {
 
 // The client with limits of 300 ms: a stall ends at the limit, before or inside the body.
 TEST(Faults, StallsEndAtTheLimits) {
+  const testing::CleanNetworkEnv clean_env;
   struct Row {
     const char* what;
     ScriptedReply reply;

@@ -320,15 +320,13 @@ TEST(RunOperation, TakesTheServerAddressAsGiven) {
 }
 
 TEST(RunOperation, VerifiesTheServerAgainstTheConfiguredCa) {
-  std::string error;
-  const std::unique_ptr<TestCerts> certs = TestCerts::make(&error);
-  ASSERT_NE(certs, nullptr) << error;
-  TestServer server(testing::ServerOptions{certs->good(), false});
+  const TestCerts& certs = TestCerts::shared();
+  TestServer server(testing::ServerOptions{certs.good(), false});
   server.add(json_reply(200, kSmallProofBody));
   server.add(json_reply(200, kSmallProofBody));
   const std::vector<std::string> args = {server.base_url(), "proofs", "get", "--intent-id", "i"};
 
-  ProcessResult result = run(args, {"SSL_CERT_FILE=" + certs->ca_file()});
+  ProcessResult result = run(args, {"SSL_CERT_FILE=" + certs.ca_file()});
   EXPECT_EQ(result.out, kSmallProofOut);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "http/client.h"
+#include "support/env.h"
 #include "support/test_server.h"
 
 namespace corvane::http {
 namespace {
 
+using corvane::testing::CleanNetworkEnv;
 using corvane::testing::ScopedEnv;
 using corvane::testing::ScriptedReply;
 using corvane::testing::ServerOptions;
@@ -31,32 +33,14 @@ HeaderMap api_headers() {
 
 class ClientEnvTest : public ::testing::Test {
  protected:
-  ClientEnvTest() {
-    for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "HTTPS_PROXY",
-                             "https_proxy", "NO_PROXY", "no_proxy", "REQUEST_METHOD", "SSL_CERT_FILE",
-                             "SSL_CERT_DIR"}) {
-      env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-    }
-  }
-  void set_env(const std::string& name, const std::string& value) {
-    env_.push_back(std::make_unique<ScopedEnv>(name, value));
-  }
   static HttpClient make_client() {
     Result<HttpClient, std::string> built = HttpClient::build({milliseconds(3000), milliseconds(3000)});
     if (!built) throw std::runtime_error(built.error());
     return std::move(built).value();
   }
-  static TestCerts& certs() {
-    static std::unique_ptr<TestCerts> made = [] {
-      std::string error;
-      std::unique_ptr<TestCerts> c = TestCerts::make(&error);
-      if (!c) throw std::runtime_error(error);
-      return c;
-    }();
-    return *made;
-  }
+  static TestCerts& certs() { return TestCerts::shared(); }
 
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  CleanNetworkEnv env_;
 };
 
 TEST_F(ClientEnvTest, PlainProxyChoice) {
@@ -108,7 +92,7 @@ TEST_F(ClientEnvTest, PlainProxyChoice) {
 TEST_F(ClientEnvTest, HttpsWithTheTestCa) {
   TestServer server(ServerOptions{certs().good()});
   server.add(ScriptedReply::status(200, {}, "secure"));
-  set_env("SSL_CERT_FILE", certs().ca_file());
+  env_.set("SSL_CERT_FILE", certs().ca_file());
   HttpClient client = make_client();
   Result<Reply, HttpError> r = client.get(server.url("/s"), api_headers(), &api_statuses);
   ASSERT_TRUE(r.ok()) << r.error().message() << " | " << r.error().causes.at(0);
@@ -144,9 +128,9 @@ TEST_F(ClientEnvTest, HttpsThroughAConnectProxy) {
   TestServer origin(ServerOptions{certs().good()});
   origin.add(ScriptedReply::status(200, {}, "tunnelled"));
   TestServer proxy(ServerOptions{std::nullopt, /*tunnel=*/true});
-  set_env("SSL_CERT_FILE", certs().ca_file());
-  set_env("HTTPS_PROXY", proxy.base_url());
-  set_env("HTTP_PROXY", "http://127.0.0.1:9");  // never used for https
+  env_.set("SSL_CERT_FILE", certs().ca_file());
+  env_.set("HTTPS_PROXY", proxy.base_url());
+  env_.set("HTTP_PROXY", "http://127.0.0.1:9");  // never used for https
   HttpClient client = make_client();
   Result<Reply, HttpError> r = client.get("https://u:p@127.0.0.1:" + std::to_string(origin.port()) + "/t",
                                           api_headers(), &api_statuses);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/env.h"
 #include "support/test_server.h"
 
 namespace corvane::http {
 namespace {
 
 using corvane::testing::RecordedRequest;
-using corvane::testing::ScopedEnv;
 using corvane::testing::ScriptedReply;
 using corvane::testing::ServerOptions;
 using corvane::testing::TestCerts;
@@ -30,19 +30,6 @@ HeaderMap api_headers() {
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  HttpClientTest() {
-    // The environment of whoever runs the tests must not route them through a proxy.
-    for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "HTTPS_PROXY",
-                             "https_proxy", "NO_PROXY", "no_proxy", "REQUEST_METHOD", "SSL_CERT_FILE",
-                             "SSL_CERT_DIR"}) {
-      env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-    }
-  }
-
-  void set_env(const std::string& name, const std::string& value) {
-    env_.push_back(std::make_unique<ScopedEnv>(name, value));
-  }
-
   static HttpClient make_client(ClientLimits limits = {}) {
     Result<HttpClient, std::string> built = HttpClient::build(limits);
     if (!built) throw std::runtime_error(built.error());
@@ -76,7 +63,7 @@ class HttpClientTest : public ::testing::Test {
     return std::move(r).error();
   }
 
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  corvane::testing::CleanNetworkEnv env_;
 };
 
 TEST_F(HttpClientTest, ReadsTheBodyOnlyOfWantedStatuses) {

@@ -527,29 +527,22 @@ std::unique_ptr<TestCerts> TestCerts::make(std::string* error) {
   return certs;
 }
 
+TestCerts& TestCerts::shared() {
+  static const std::unique_ptr<TestCerts> made = [] {
+    std::string error;
+    std::unique_ptr<TestCerts> certs = make(&error);
+    if (!certs) throw std::runtime_error(error);
+    return certs;
+  }();
+  return *made;
+}
+
 TestCerts::~TestCerts() {
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }
 
-// ---- ScopedEnv, unused_port ----
-
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_ = old;
-  if (value) {
-    ::setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (old_) {
-    ::setenv(name_.c_str(), old_->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
-}
+// ---- unused_port ----
 
 std::uint16_t unused_port() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

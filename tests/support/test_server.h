@@ -157,23 +157,13 @@ class TestCerts {
   /// Signed by the same CA for DNS wrong.example only.
   TlsFiles wrong_name() const { return {dir_ + "/wrong.pem", dir_ + "/wrong.key"}; }
 
+  /// One set for the whole test process, made on first use; failing to make it is a broken test
+  /// environment and throws std::runtime_error.
+  static TestCerts& shared();
+
  private:
   explicit TestCerts(std::string dir) : dir_(std::move(dir)) {}
   std::string dir_;
-};
-
-/// Sets an environment variable for a scope and restores the previous state (set or unset).
-class ScopedEnv {
- public:
-  /// `value` nullopt unsets the variable.
-  ScopedEnv(std::string name, std::optional<std::string> value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
 };
 
 /// A TCP port on 127.0.0.1 that was free a moment ago and has nothing listening on it.

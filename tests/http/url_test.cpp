@@ -5,16 +5,47 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "support/mini_json.h"
+#include "json/reader.h"
+#include "json/value.h"
 
 namespace corvane::http {
 namespace {
 
-using corvane::testing::JsonValue;
-using corvane::testing::read_json_file;
+// A conformance data file: a JSON array whose objects are the cases and whose strings are
+// comments between them. A file that does not read is a broken checkout: it throws.
+json::Array read_cases(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  json::Parsed<json::Value> data =
+      json::read_body(text, [](json::Reader& r) { return r.read_value(); });
+  if (!data) throw std::runtime_error(path + ": " + data.error().to_string());
+  const json::Array* items = data->as_array();
+  if (!items) throw std::runtime_error(path + ": not an array");
+  return *items;
+}
+
+// The member `key` of a case object, or nullptr when it has none.
+const json::Value* member(const json::Value& test, std::string_view key) {
+  const json::Object& members = *test.as_object();
+  const auto it = members.find(key);
+  return it == members.end() ? nullptr : &it->second;
+}
+
+// The string member `key`; a case without it, or with another type there, is broken data.
+const std::string& text_of(const json::Value& test, std::string_view key) {
+  const json::Value* value = member(test, key);
+  const std::string* text = value ? value->as_string() : nullptr;
+  if (!text) throw std::runtime_error("case without the string member " + std::string(key));
+  return *text;
+}
 
 // The URL's parts as the web platform's URL object shows them, so that conformance data can be
 // compared part by part.
@@ -38,7 +69,7 @@ Parts parts_of(const Url& url) {
 }
 
 // Describes how `url` differs from the expected parts in `expected`; empty when it does not.
-std::string mismatch(const Url& url, const JsonValue& expected) {
+std::string mismatch(const Url& url, const json::Value& expected) {
   const Parts p = parts_of(url);
   const std::pair<const char*, const std::string*> fields[] = {
       {"href", &p.href},     {"protocol", &p.protocol}, {"username", &p.username}, {"password", &p.password},
@@ -47,43 +78,44 @@ std::string mismatch(const Url& url, const JsonValue& expected) {
   };
   std::string out;
   for (const auto& [name, value] : fields) {
-    if (!expected.has(name)) continue;
-    const std::string& want = expected.at(name).text;
+    if (!member(expected, name)) continue;
+    const std::string& want = text_of(expected, name);
     if (*value != want) out += std::string(" ") + name + ": got \"" + *value + "\" want \"" + want + "\";";
   }
   return out;
 }
 
 // The conformance cases this client does not run, and why. Empty: every case applies.
-std::string skip_reason(const JsonValue& /*test*/) { return {}; }
+std::string skip_reason(const json::Value& /*test*/) { return {}; }
 
 TEST(UrlConformance, UrlTestData) {
-  const JsonValue data = read_json_file(CORVANE_TESTDATA_DIR "/wpt-url/urltestdata.json");
+  const json::Array data = read_cases(CORVANE_TESTDATA_DIR "/wpt-url/urltestdata.json");
   int passed = 0;
   int skipped = 0;
   std::vector<std::string> failures;
-  for (const JsonValue& test : data.items) {
-    if (!test.is_object()) continue;  // comments between the cases
+  for (const json::Value& test : data) {
+    if (!test.as_object()) continue;  // comments between the cases
     if (!skip_reason(test).empty()) {
       ++skipped;
       continue;
     }
-    const std::string& input = test.at("input").text;
+    const std::string& input = text_of(test, "input");
     std::optional<Url> base;
-    if (test.has("base") && !test.at("base").is_null()) {
-      base = parse_url(test.at("base").text);
+    if (const json::Value* base_text = member(test, "base"); base_text && !base_text->is_null()) {
+      base = parse_url(text_of(test, "base"));
       if (!base) {
-        failures.push_back("base does not parse: " + test.at("base").text);
+        failures.push_back("base does not parse: " + text_of(test, "base"));
         continue;
       }
     }
     const std::optional<Url> url = parse_url(input, base ? &*base : nullptr);
-    const bool want_failure = test.has("failure") && test.at("failure").boolean;
+    const json::Value* failure = member(test, "failure");
+    const bool want_failure = failure && failure->as_bool() && *failure->as_bool();
     std::string problem;
     if (want_failure) {
       if (url) problem = " parsed as \"" + url->href() + "\" but should fail";
     } else if (!url) {
-      problem = " failed, want \"" + test.at("href").text + "\"";
+      problem = " failed, want \"" + text_of(test, "href") + "\"";
     } else {
       problem = mismatch(*url, test);
       // The serialisation must be stable: it parses back to itself.
@@ -117,24 +149,25 @@ std::string toascii_skip_reason(const std::string& input) {
 
 // Each domain is tried as the host of an https URL, as the data intends.
 TEST(UrlConformance, ToAscii) {
-  const JsonValue data = read_json_file(CORVANE_TESTDATA_DIR "/wpt-url/toascii.json");
+  const json::Array data = read_cases(CORVANE_TESTDATA_DIR "/wpt-url/toascii.json");
   int passed = 0;
   int skipped = 0;
-  for (const JsonValue& test : data.items) {
-    if (!test.is_object()) continue;
-    const std::string& input = test.at("input").text;
+  for (const json::Value& test : data) {
+    if (!test.as_object()) continue;
+    const std::string& input = text_of(test, "input");
     if (!toascii_skip_reason(input).empty()) {
       ++skipped;
       continue;
     }
-    const JsonValue& output = test.at("output");
+    const json::Value* output = member(test, "output");
+    if (!output) throw std::runtime_error("case without an output: " + input);
     const auto url = parse_url("https://" + input + "/x");
-    if (output.is_null()) {
+    if (output->is_null()) {
       EXPECT_FALSE(url) << input << " parsed as " << url->href();
     } else if (!url) {
-      ADD_FAILURE() << input << " failed, want " << output.text;
+      ADD_FAILURE() << input << " failed, want " << text_of(test, "output");
     } else {
-      EXPECT_EQ(url->host.value_or("<none>"), output.text) << input;
+      EXPECT_EQ(url->host.value_or("<none>"), text_of(test, "output")) << input;
       EXPECT_EQ(url->path_text(), "/x") << input;
     }
     ++passed;

@@ -14,19 +14,10 @@ namespace {
 
 using testing::ProcessResult;
 using testing::ProcessSpec;
+using testing::run_binary;
 using testing::StdoutMode;
 
 const std::string kBinary = CORVANE_BINARY;
-
-ProcessResult run(std::vector<std::string> args, std::vector<std::string> env = {},
-                  StdoutMode mode = StdoutMode::Captured) {
-  ProcessSpec spec;
-  spec.program = kBinary;
-  spec.argv = testing::with_program(kBinary, std::move(args));
-  spec.env = std::move(env);
-  spec.stdout_mode = mode;
-  return run_process(spec);
-}
 
 std::string root_help(const std::string& env_note, const std::string& help_line) {
   return "CLI to communicate with the olvex corvane Verifier API\n"
@@ -287,7 +278,7 @@ TEST(CommandLine, AnswersEachLineWithItsTextsAndStatus) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProcessResult result = run(c.args, c.env);
+    const ProcessResult result = run_binary(c.args, c.env);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exit_status, c.status);
@@ -329,7 +320,7 @@ TEST(CommandLine, UnwritableStdoutKeepsTheParserStatus) {
   };
   for (const StreamCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProcessResult result = run(c.args, {}, c.mode);
+    const ProcessResult result = run_binary(c.args, {}, c.mode);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, c.status);
     if (c.status == 0) {

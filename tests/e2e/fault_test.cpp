@@ -26,20 +26,18 @@ using testing::ScriptedReply;
 using testing::ServerOptions;
 using testing::TestCerts;
 using testing::TestServer;
+using testing::with_base;
 
-const std::string kBinary = CORVANE_BINARY;
 const std::string kExpired = R"({"status":"expired"})";
 
 TestCerts& certs() { return TestCerts::shared(); }
 
 ProcessResult run(const std::string& base_url, std::vector<std::string> env,
                   milliseconds timeout = milliseconds(10000)) {
-  ProcessSpec spec;
-  spec.program = kBinary;
-  spec.argv = testing::with_program(kBinary, {base_url, "intents", "get", "--intent-id", "x"});
-  spec.env = std::move(env);
-  spec.timeout = timeout;
-  return testing::run_process(spec);
+  ProcessSpec proc =
+      testing::binary_process({base_url, "intents", "get", "--intent-id", "x"}, std::move(env));
+  proc.timeout = timeout;
+  return testing::run_process(proc);
 }
 
 // Serves /r/<n> as a redirect to /r/<n+1>, and any other path as one to /r/1.
@@ -47,13 +45,6 @@ ScriptedReply redirect_chain(const RecordedRequest& request) {
   const std::string target = request.target();
   const int n = target.rfind("/r/", 0) == 0 ? std::stoi(target.substr(3)) : 0;
   return ScriptedReply::redirect(302, "/r/" + std::to_string(n + 1));
-}
-
-std::string with_base(std::string text, const std::string& base) {
-  const std::string mark = "$BASE";
-  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-    text.replace(at, mark.size(), base);
-  return text;
 }
 
 TEST(Faults, EachEndsWithItsErrorLineAndStatus) {

@@ -15,32 +15,12 @@ namespace {
 
 using testing::ProcessResult;
 using testing::ProcessSpec;
+using testing::run_binary;
 using testing::ScriptedReply;
 using testing::StdoutMode;
 using testing::TestCerts;
 using testing::TestServer;
-
-const std::string kBinary = CORVANE_BINARY;
-
-ProcessResult run(std::vector<std::string> args, std::vector<std::string> env = {},
-                  StdoutMode mode = StdoutMode::Captured) {
-  ProcessSpec spec;
-  spec.program = kBinary;
-  spec.argv = testing::with_program(kBinary, std::move(args));
-  spec.env = std::move(env);
-  spec.stdout_mode = mode;
-  return run_process(spec);
-}
-
-/// `text` with every "$BASE" replaced by `base`: expected texts that quote the server's URL.
-std::string with_base(std::string text, const std::string& base) {
-  const std::string token = "$BASE";
-  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
-    text.replace(at, token.size(), base);
-    at += base.size();
-  }
-  return text;
-}
+using testing::with_base;
 
 ScriptedReply json_reply(int code, std::string body) {
   return ScriptedReply::status(code, {{"content-type", "application/json"}}, std::move(body));
@@ -240,7 +220,7 @@ TEST(RunOperation, PrintsTheValueOrOneErrorLine) {
     SCOPED_TRACE(c.name);
     TestServer server;
     server.add(c.reply);
-    const ProcessResult result = run({server.base_url(), c.group, "get", "--intent-id", "abc"});
+    const ProcessResult result = run_binary({server.base_url(), c.group, "get", "--intent-id", "abc"});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, with_base(c.err, server.base_url()));
     EXPECT_EQ(result.exit_status, c.status);
@@ -255,7 +235,7 @@ TEST(RunOperation, SendsOneRequestForTheEncodedId) {
     TestServer server;
     server.add(json_reply(404, R"({"message":"gone"})"));
     const ProcessResult result =
-        run({server.base_url(), group, "get", "--intent-id", "a/b c?\xC3\xA9#%.."});
+        run_binary({server.base_url(), group, "get", "--intent-id", "a/b c?\xC3\xA9#%.."});
     EXPECT_EQ(result.err, "error: gone\n");
     ASSERT_EQ(server.requests().size(), 1u);
     const testing::RecordedRequest request = server.requests()[0];
@@ -306,7 +286,7 @@ TEST(RunOperation, TakesTheServerAddressAsGiven) {
     std::optional<std::string> given;
     if (c.given) given = with_base(*c.given, server.base_url());
 
-    const ProcessResult result = run(args(given), env);
+    const ProcessResult result = run_binary(args(given), env);
     EXPECT_EQ(result.out, c.status == 0 ? kExpiredOut : "");
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exit_status, c.status);
@@ -326,13 +306,13 @@ TEST(RunOperation, VerifiesTheServerAgainstTheConfiguredCa) {
   server.add(json_reply(200, kSmallProofBody));
   const std::vector<std::string> args = {server.base_url(), "proofs", "get", "--intent-id", "i"};
 
-  ProcessResult result = run(args, {"SSL_CERT_FILE=" + certs.ca_file()});
+  ProcessResult result = run_binary(args, {"SSL_CERT_FILE=" + certs.ca_file()});
   EXPECT_EQ(result.out, kSmallProofOut);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
 
   // Without the CA the same server is not trusted: a Transport failure, nothing on stdout.
-  result = run(args, {"SSL_CERT_FILE=/dev/null"});
+  result = run_binary(args, {"SSL_CERT_FILE=/dev/null"});
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "error: Communication Error: error sending request for url (" +
                             server.base_url() + "/proofs/i)\n");
@@ -358,7 +338,7 @@ TEST(RunOperation, UnwritableStdout) {
     TestServer server;
     server.add(json_reply(200, kSuccessBody));
     const ProcessResult result =
-        run({server.base_url(), "intents", "get", "--intent-id", "abc"}, {}, c.mode);
+        run_binary({server.base_url(), "intents", "get", "--intent-id", "abc"}, {}, c.mode);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exit_status, c.status);
@@ -368,11 +348,9 @@ TEST(RunOperation, UnwritableStdout) {
 TEST(RunOperation, UnwritableStderrOnTheErrorLine) {
   TestServer server;
   server.add(json_reply(404, R"({"message":"intent not found"})"));
-  ProcessSpec spec;
-  spec.program = kBinary;
-  spec.argv = testing::with_program(kBinary, {server.base_url(), "intents", "get", "--intent-id", "a"});
-  spec.stderr_unread = true;
-  const ProcessResult result = run_process(spec);
+  ProcessSpec proc = testing::binary_process({server.base_url(), "intents", "get", "--intent-id", "a"});
+  proc.stderr_unread = true;
+  const ProcessResult result = run_process(proc);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.exit_status, 101);

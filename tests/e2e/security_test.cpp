@@ -13,12 +13,9 @@ namespace corvane {
 namespace {
 
 using testing::ProcessResult;
-using testing::ProcessSpec;
 using testing::RecordedRequest;
 using testing::ScriptedReply;
 using testing::TestServer;
-
-const std::string kBinary = CORVANE_BINARY;
 
 TEST(UserInfo, NeverPrinted) {
   const std::string secret = "s3cret";
@@ -53,17 +50,15 @@ TEST(UserInfo, NeverPrinted) {
         server.set_handler([](const RecordedRequest& r) { return ScriptedReply::redirect(302, r.target()); });
       }
       const std::string address = "http://user:" + secret + "@127.0.0.1:" + std::to_string(server.port());
-      ProcessSpec spec;
-      spec.program = kBinary;
       std::vector<std::string> args;
+      std::vector<std::string> env;
       if (from_env) {
-        spec.env.push_back("VERIFIER_URL=" + address);
+        env.push_back("VERIFIER_URL=" + address);
       } else {
         args.push_back(address);
       }
       args.insert(args.end(), row.words.begin(), row.words.end());
-      spec.argv = testing::with_program(kBinary, args);
-      const ProcessResult r = run_process(spec);
+      const ProcessResult r = testing::run_binary(args, env);
       EXPECT_EQ(r.exit_status, row.status) << r.err;
       EXPECT_FALSE(r.out.empty() && r.err.empty());
       for (const std::string& text : {r.out, r.err}) {

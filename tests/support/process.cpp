@@ -25,9 +25,19 @@ void make_pipe(int fds[2]) {
 
 }  // namespace
 
-std::vector<std::string> with_program(const std::string& program, std::vector<std::string> args) {
-  args.insert(args.begin(), program);
-  return args;
+ProcessSpec binary_process(std::vector<std::string> args, std::vector<std::string> env) {
+  ProcessSpec proc;
+  proc.program = CORVANE_BINARY;
+  args.insert(args.begin(), proc.program);
+  proc.argv = std::move(args);
+  proc.env = std::move(env);
+  return proc;
+}
+
+ProcessResult run_binary(std::vector<std::string> args, std::vector<std::string> env, StdoutMode mode) {
+  ProcessSpec proc = binary_process(std::move(args), std::move(env));
+  proc.stdout_mode = mode;
+  return run_process(proc);
 }
 
 ProcessResult run_process(const ProcessSpec& spec) {

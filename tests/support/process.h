@@ -40,7 +40,12 @@ struct ProcessResult {
 /// Starts the child, with standard input on /dev/null, and waits for it to end.
 ProcessResult run_process(const ProcessSpec& spec);
 
-/// `argv` with the built program's path first, for the common case.
-std::vector<std::string> with_program(const std::string& program, std::vector<std::string> args);
+/// The built binary of this project with `args` after its path (argv[0]), and `env` as its whole
+/// environment; the other settings keep their defaults, for the caller to change.
+ProcessSpec binary_process(std::vector<std::string> args, std::vector<std::string> env = {});
+
+/// Runs the built binary as binary_process() describes, standard output connected as `mode`.
+ProcessResult run_binary(std::vector<std::string> args, std::vector<std::string> env = {},
+                         StdoutMode mode = StdoutMode::Captured);
 
 }  // namespace corvane::testing

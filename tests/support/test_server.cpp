@@ -542,7 +542,16 @@ TestCerts::~TestCerts() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-// ---- unused_port ----
+// ---- with_base, unused_port ----
+
+std::string with_base(std::string text, const std::string& base) {
+  const std::string token = "$BASE";
+  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
+    text.replace(at, token.size(), base);
+    at += base.size();
+  }
+  return text;
+}
 
 std::uint16_t unused_port() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -166,6 +166,9 @@ class TestCerts {
   std::string dir_;
 };
 
+/// `text` with every "$BASE" replaced by `base`: for expected texts that quote a server's URL.
+std::string with_base(std::string text, const std::string& base);
+
 /// A TCP port on 127.0.0.1 that was free a moment ago and has nothing listening on it.
 std::uint16_t unused_port();
 

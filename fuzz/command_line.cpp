@@ -15,8 +15,8 @@
 
 #include "app/root_command.h"
 #include "command/parser.h"
-#include "command/utf8.h"
 #include "invariant.h"
+#include "utf8.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using corvane::command::ParsedCommand;
 
 void check_values(const ParsedCommand& matches) {
   for (const auto& [id, value] : matches.values) {
-    if (!corvane::command::is_valid_utf8(value))
+    if (!corvane::is_valid_utf8(value))
       corvane::invariant_failed("accepted a value that is not UTF-8 for " + id);
   }
   if (matches.subcommand) check_values(matches.subcommand->matches);

@@ -7,8 +7,8 @@
 
 #include "client/types.h"
 #include "client/types/error_response.h"
-#include "command/utf8.h"
 #include "invariant.h"
+#include "utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvane;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reply.error().message.empty()) invariant_failed("failure without a message");
     return 0;
   }
-  if (!command::is_valid_utf8(reply->message)) invariant_failed("message is not UTF-8");
+  if (!is_valid_utf8(reply->message)) invariant_failed("message is not UTF-8");
   if (reply->debug_view().empty()) invariant_failed("empty debug view");
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "command/utf8.h"
 #include "invariant.h"
+#include "utf8.h"
 
 namespace corvane::command {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "command/help.h"
-#include "command/utf8.h"
+#include "utf8.h"
 
 namespace corvane::command {
 

@@ -7,6 +7,7 @@
 
 #include "json/describe.h"
 #include "json/number.h"
+#include "utf8.h"
 
 namespace corvane::json {
 namespace {
@@ -23,40 +24,6 @@ int hex_value(unsigned char c) {
 std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
   std::int64_t s = static_cast<std::int64_t>(a) + b;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(s, INT32_MIN, INT32_MAX));
-}
-
-// Well-formed UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= n) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (int k = 2; k <= n; ++k)
-      if (p[k] < 0x80 || p[k] > 0xBF) return false;
-    p += n + 1;
-  }
-  return true;
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -125,7 +92,7 @@ Status Reader::scan_string(bool decode) {
   auto flush = [&](std::size_t end) {
     std::string_view raw = in_.substr(seg, end - seg);
     if (!decode) return;
-    if (!valid_utf8(raw)) bad_utf8 = true;
+    if (!is_valid_utf8(raw)) bad_utf8 = true;
     if (escaped) scratch_.append(raw);
   };
   auto hex4 = [&]() -> Parsed<std::uint32_t> {

@@ -1,10 +1,11 @@
-// UTF-8 checks for command-line words and environment values, which arrive as raw bytes.
+// UTF-8 checks for text that arrives as raw bytes: command-line words, environment values,
+// header values, JSON strings.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace corvane::command {
+namespace corvane {
 
 /// True when `bytes` is well-formed UTF-8: shortest forms only, no surrogates, nothing above
 /// U+10FFFF.
@@ -14,4 +15,4 @@ bool is_valid_utf8(std::string_view bytes);
 /// a text. Well-formed input comes back unchanged.
 std::string lossy_utf8(std::string_view bytes);
 
-}  // namespace corvane::command
+}  // namespace corvane

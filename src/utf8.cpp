@@ -1,8 +1,8 @@
-#include "command/utf8.h"
+#include "utf8.h"
 
 #include <cstddef>
 
-namespace corvane::command {
+namespace corvane {
 namespace {
 
 /// Length of the well-formed sequence starting at `i`, or the length of the maximal ill-formed
@@ -62,4 +62,4 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace corvane::command
+}  // namespace corvane

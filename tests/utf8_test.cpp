@@ -1,11 +1,11 @@
-#include "command/utf8.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace corvane::command {
+namespace corvane {
 namespace {
 
 TEST(Utf8, ChecksAndReplacesIllFormedBytes) {
@@ -39,4 +39,4 @@ TEST(Utf8, ChecksAndReplacesIllFormedBytes) {
 }
 
 }  // namespace
-}  // namespace corvane::command
+}  // namespace corvane

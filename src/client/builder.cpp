@@ -69,7 +69,7 @@ std::string request_url(std::string_view base_url, std::string_view collection, 
 namespace detail {
 
 Result<RawReply, ApiError> exchange(const Client& client, const IntentIdSlot& slot,
-                                       const OperationSpec& spec) {
+                                    const OperationSpec& op) {
   if (const std::string* missing = std::get_if<std::string>(&slot))
     return make_err(ApiError(MissingInput{*missing}));
   const std::string& id = std::get<IntentId>(slot).str();
@@ -77,15 +77,15 @@ Result<RawReply, ApiError> exchange(const Client& client, const IntentIdSlot& sl
   // resource; no encoding of the dots survives parsing either, so such ids are refused.
   if (id == "." || id == "..") return make_err(ApiError(MissingInput{not_a_path_segment(id)}));
 
-  const std::string url = request_url(client.base_url(), spec.collection, id);
+  const std::string url = request_url(client.base_url(), op.collection, id);
 
   http::HeaderMap headers;
   headers.append("accept", "application/json");
   headers.append("api-version", std::string(kApiVersion));
 
-  before_request(spec.operation_id, url, headers);
+  before_request(op.operation_id, url, headers);
   Result<http::Reply, http::HttpError> outcome = execute_request(client, url, headers);
-  after_request(spec.operation_id, outcome);
+  after_request(op.operation_id, outcome);
   if (!outcome) return make_err(ApiError(Transport{std::move(outcome).error()}));
 
   http::Reply& reply = outcome.value();

@@ -57,7 +57,7 @@ struct RawReply {
 /// request and the classification of any other outcome. Returns the 200 reply, or the ApiError
 /// that ends send().
 Result<RawReply, ApiError> exchange(const Client& client, const IntentIdSlot& slot,
-                                       const OperationSpec& spec);
+                                    const OperationSpec& op);
 
 }  // namespace detail
 

@@ -17,8 +17,6 @@ using testing::ProcessSpec;
 using testing::run_binary;
 using testing::StdoutMode;
 
-const std::string kBinary = CORVANE_BINARY;
-
 std::string root_help(const std::string& env_note, const std::string& help_line) {
   return "CLI to communicate with the olvex corvane Verifier API\n"
          "\n"
@@ -287,17 +285,16 @@ TEST(CommandLine, AnswersEachLineWithItsTextsAndStatus) {
 }
 
 TEST(CommandLine, UsageNamesTheProgramFileButVersionTheCommand) {
-  ProcessSpec spec;
-  spec.program = kBinary;
-  spec.argv = {"/opt/tools/verify"};
-  ProcessResult result = run_process(spec);
+  ProcessSpec proc = testing::binary_process({});
+  proc.argv = {"/opt/tools/verify"};
+  ProcessResult result = run_process(proc);
   EXPECT_EQ(result.err, rejection("the following required arguments were not provided:\n"
                                   "  <VERIFIER_URL>",
                                   "Usage: verify <VERIFIER_URL> <COMMAND>"));
   EXPECT_EQ(result.exit_status, 2);
 
-  spec.argv = {"/opt/tools/verify", "--version"};
-  result = run_process(spec);
+  proc.argv = {"/opt/tools/verify", "--version"};
+  result = run_process(proc);
   EXPECT_EQ(result.out, "corvane-verifier 0.4.1\n");
   EXPECT_EQ(result.exit_status, 0);
 }

@@ -40,40 +40,40 @@ ProcessResult run_binary(std::vector<std::string> args, std::vector<std::string>
   return run_process(proc);
 }
 
-ProcessResult run_process(const ProcessSpec& spec) {
+ProcessResult run_process(const ProcessSpec& proc) {
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];
   make_pipe(err_pipe);
-  if (spec.stdout_mode != StdoutMode::Closed) make_pipe(out_pipe);
-  if (spec.stderr_unread) {
-    if (spec.stdout_mode != StdoutMode::Captured) {
+  if (proc.stdout_mode != StdoutMode::Closed) make_pipe(out_pipe);
+  if (proc.stderr_unread) {
+    if (proc.stdout_mode != StdoutMode::Captured) {
       throw std::runtime_error("stderr_unread needs a captured stdout");
     }
     ::close(err_pipe[0]);
     err_pipe[0] = -1;
   }
-  if (spec.stdout_mode == StdoutMode::ClosedPipe) {
+  if (proc.stdout_mode == StdoutMode::ClosedPipe) {
     // Closed before the fork, so no reader of this pipe exists anywhere.
     ::close(out_pipe[0]);
     out_pipe[0] = -1;
   }
   // Everything the child needs is prepared before fork: only exec-safe calls follow it there.
-  std::vector<char*> argv = c_strings(spec.argv);
-  std::vector<char*> envp = c_strings(spec.env);
+  std::vector<char*> argv = c_strings(proc.argv);
+  std::vector<char*> envp = c_strings(proc.env);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int null_fd = ::open("/dev/null", O_RDONLY);
     ::dup2(null_fd, 0);
-    if (spec.stdout_mode == StdoutMode::Closed) {
+    if (proc.stdout_mode == StdoutMode::Closed) {
       ::close(1);
     } else {
       ::dup2(out_pipe[1], 1);
     }
     ::dup2(err_pipe[1], 2);
     ::signal(SIGPIPE, SIG_DFL);
-    ::execve(spec.program.c_str(), argv.data(), envp.data());
+    ::execve(proc.program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
 
@@ -81,7 +81,7 @@ ProcessResult run_process(const ProcessSpec& spec) {
   ::close(err_pipe[1]);
 
   ProcessResult result;
-  const auto deadline = std::chrono::steady_clock::now() + spec.timeout;
+  const auto deadline = std::chrono::steady_clock::now() + proc.timeout;
   struct Stream {
     int fd;
     std::string* text;

@@ -38,7 +38,7 @@ struct ProcessResult {
 };
 
 /// Starts the child, with standard input on /dev/null, and waits for it to end.
-ProcessResult run_process(const ProcessSpec& spec);
+ProcessResult run_process(const ProcessSpec& proc);
 
 /// The built binary of this project with `args` after its path (argv[0]), and `env` as its whole
 /// environment; the other settings keep their defaults, for the caller to change.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -187,6 +188,21 @@ struct ParseCase {
   const char* href;  // nullptr: the input must not parse
 };
 
+// Parses each input, against `base` when one is given: it must serialise to its href, or not
+// parse at all.
+void expect_hrefs(std::span<const ParseCase> cases, const Url* base = nullptr) {
+  for (const ParseCase& c : cases) {
+    const auto url = parse_url(c.input, base);
+    if (c.href == nullptr) {
+      EXPECT_FALSE(url) << "\"" << c.input << "\" parsed as " << url->href();
+    } else if (!url) {
+      ADD_FAILURE() << "\"" << c.input << "\" did not parse";
+    } else {
+      EXPECT_EQ(url->href(), c.href) << c.input;
+    }
+  }
+}
+
 // Request URLs and near misses as users type them into the server address.
 TEST(UrlParse, AbsoluteUrls) {
   const ParseCase cases[] = {
@@ -256,15 +272,7 @@ TEST(UrlParse, AbsoluteUrls) {
       {"//h/x", nullptr},
       {"/x", nullptr},
   };
-  for (const auto& c : cases) {
-    const auto url = parse_url(c.input);
-    if (c.href == nullptr) {
-      EXPECT_FALSE(url) << "\"" << c.input << "\" parsed as " << url->href();
-    } else {
-      ASSERT_TRUE(url) << "\"" << c.input << "\" did not parse";
-      EXPECT_EQ(url->href(), c.href) << c.input;
-    }
-  }
+  expect_hrefs(cases);
 }
 
 TEST(UrlParse, Components) {
@@ -342,15 +350,7 @@ TEST(UrlParse, HostNumbers) {
       {"http://[::1/", nullptr},
       {"http://[12345::]/", nullptr},
   };
-  for (const auto& c : cases) {
-    const auto url = parse_url(c.input);
-    if (c.href == nullptr) {
-      EXPECT_FALSE(url) << "\"" << c.input << "\" parsed as " << url->href();
-    } else {
-      ASSERT_TRUE(url) << "\"" << c.input << "\" did not parse";
-      EXPECT_EQ(url->href(), c.href) << c.input;
-    }
-  }
+  expect_hrefs(cases);
 }
 
 // Bytes that are not UTF-8 become U+FFFD, one per maximal invalid subsequence.
@@ -366,15 +366,7 @@ TEST(UrlParse, InvalidUtf8) {
       {"http://\xff/", nullptr},
       {"http://h%ff/", nullptr},  // a decoded host must be UTF-8 too
   };
-  for (const auto& c : cases) {
-    const auto url = parse_url(c.input);
-    if (c.href == nullptr) {
-      EXPECT_FALSE(url) << "\"" << c.input << "\" parsed as " << url->href();
-    } else {
-      ASSERT_TRUE(url) << "\"" << c.input << "\" did not parse";
-      EXPECT_EQ(url->href(), c.href) << c.input;
-    }
-  }
+  expect_hrefs(cases);
   // A NUL inside the input is data like any other byte, not the end of it.
   const auto with_nul = parse_url(std::string_view("http://h/a\0b", 12));
   ASSERT_TRUE(with_nul);
@@ -404,15 +396,7 @@ TEST(UrlParse, AgainstBase) {
       {"//", nullptr},
       {"//@/", nullptr},
   };
-  for (const auto& c : cases) {
-    const auto url = parse_url(c.input, &*base);
-    if (c.href == nullptr) {
-      EXPECT_FALSE(url) << "\"" << c.input << "\" parsed as " << url->href();
-    } else {
-      ASSERT_TRUE(url) << "\"" << c.input << "\" did not parse";
-      EXPECT_EQ(url->href(), c.href) << c.input;
-    }
-  }
+  expect_hrefs(cases, &*base);
   // A base with an opaque path takes only a fragment.
   const auto opaque = parse_url("localhost:8080/x");
   ASSERT_TRUE(opaque);

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "http/client.h"
+#include "support/api_request.h"
 #include "support/env.h"
 #include "support/test_server.h"
 
 namespace corvane::http {
 namespace {
 
+using corvane::testing::api_headers;
+using corvane::testing::api_statuses;
 using corvane::testing::CleanNetworkEnv;
 using corvane::testing::ScopedEnv;
 using corvane::testing::ScriptedReply;
@@ -21,15 +24,6 @@ using corvane::testing::ServerOptions;
 using corvane::testing::TestCerts;
 using corvane::testing::TestServer;
 using std::chrono::milliseconds;
-
-bool api_statuses(std::uint16_t s) { return s == 200 || s == 404 || s == 500; }
-
-HeaderMap api_headers() {
-  HeaderMap h;
-  h.append("accept", "application/json");
-  h.append("api-version", "0.1.0");
-  return h;
-}
 
 class ClientEnvTest : public ::testing::Test {
  protected:

@@ -48,7 +48,7 @@ TEST(SignatureReader, SchemesInObjectAndArrayForm) {
       {multisig(R"({"signers":{"b":{"w":2},"a":[1,"x"],"b":true},"threshold":5})", "[" + kEd + "," + kPasskey + "]"),
        R"({"Multisig":{"pub_key":{"signers":{"a":[1,"x"],"b":true},"threshold":5},"signatures":[)" + kEd + "," +
            kPasskey + "]}}"},
-      {multisig(R"({"signers":{},"threshold":-1})", "[" + multisig(R"([{},2])", "[" + kEd + "]") + "]"),
+      {multisig(R"({"signers":{},"threshold":-1})", std::string("[") + multisig(R"([{},2])", "[" + kEd + "]") + "]"),
        R"({"Multisig":{"pub_key":{"signers":{},"threshold":-1},"signatures":[{"Multisig":{"pub_key":{"signers":{},)"
        R"("threshold":2},"signatures":[)" + kEd + "]}}]}}"},
   };

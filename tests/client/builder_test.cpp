@@ -90,6 +90,8 @@ TEST_F(OperationTest, RequestTargetAndHeaders) {
       {"", "a/b c?d#e%f", "/{c}/a%2Fb%20c%3Fd%23e%25f"},
       {"", "\xc3\xa9", "/{c}/%C3%A9"},
       {"", "x.y@z:1+[2]|~", "/{c}/x.y@z:1+[2]|~"},
+      // The id keeps '^', but the URL parser encodes it in a path.
+      {"", "a^b", "/{c}/a%5Eb"},
       {"", "a\\b", "/{c}/a%5Cb"},
       {"", "\\", "/{c}/%5C"},
       {"", "", "/{c}/"},

@@ -200,11 +200,13 @@ Parsed<Number> Reader::scan_number(bool convert) {
 
   std::uint64_t s = 0;
   std::int32_t e = 0;
-  bool dropped = false;  // a digit did not fit: it and every later digit are not taken
+  // An integer digit did not fit: it and every later integer digit are not taken. The fraction
+  // keeps its own flag: its digits are tried against the significand afresh, so right after an
+  // integer digit that did not fit a smaller fraction digit may still be taken.
+  bool dropped = false;
+  bool fraction_dropped = false;
   bool is_float = false;
-  auto fits = [&](int d) {
-    return !dropped && s <= (UINT64_MAX - static_cast<std::uint64_t>(d)) / 10;
-  };
+  auto fits = [&](int d) { return s <= (UINT64_MAX - static_cast<std::uint64_t>(d)) / 10; };
 
   if (c == '0') {
     ++pos_;
@@ -213,7 +215,7 @@ Parsed<Number> Reader::scan_number(bool convert) {
     while (is_digit(c = peek())) {
       ++pos_;
       int d = c - '0';
-      if (fits(d)) {
+      if (!dropped && fits(d)) {
         s = s * 10 + static_cast<std::uint64_t>(d);
       } else {
         dropped = true;
@@ -230,11 +232,11 @@ Parsed<Number> Reader::scan_number(bool convert) {
     while (is_digit(c = peek())) {
       ++pos_;
       int d = c - '0';
-      if (fits(d)) {
+      if (!fraction_dropped && fits(d)) {
         s = s * 10 + static_cast<std::uint64_t>(d);
         e = saturating_add(e, -1);
       } else {
-        dropped = true;
+        fraction_dropped = true;
       }
     }
   }

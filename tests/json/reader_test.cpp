@@ -56,9 +56,15 @@ TEST(JsonNumbers, ClassesAndTextForm) {
       {"-9223372036854775809", "-9.223372036854776e+18"},
       {"-18446744073709551616", "-1.8446744073709552e+19"},
       // Digits beyond the significand: dropped integer digits raise the exponent, dropped
-      // fraction digits vanish, and after a dropped digit no later digit is taken.
+      // fraction digits vanish. The fraction is tried afresh after the integer part overflowed:
+      // with 1844674407370955161 held, a fraction digit up to 5 still fits and is taken, which
+      // changes the one-step product (24 dropped integer digits below).
       {"184467440737095516150", "1.844674407370955e+20"},
       {"18446744073709551619.5", "1.8446744073709552e+19"},
+      {"1844674407370955161900000000000000000000000", "1.8446744073709553e+42"},
+      {"1844674407370955161900000000000000000000000.0", "1.844674407370955e+42"},
+      {"1844674407370955161900000000000000000000000.6", "1.8446744073709553e+42"},
+      {"1844674407370955161900000000000000000000000.59", "1.844674407370955e+42"},
       {"1.00000000000000000000000000001", "1.0"},
       {"0.000000000000000000000000000000000001", "1e-36"},
       // Double limits.

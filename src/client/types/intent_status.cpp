@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "client/types/buffered.h"
+#include "json/record.h"
 #include "invariant.h"
 
 namespace corvane::client {
@@ -25,11 +25,7 @@ std::string elements_in_sequence(std::size_t n) {
 
 // ---- Stage two: decoding buffered values (no positions) -----------------------------------------
 
-struct Shape {
-  std::string_view expecting;        // "struct Proposal"
-  std::string_view array_expecting;  // "struct Proposal with 2 elements"
-  std::span<const std::string_view> fields;
-};
+using Shape = json::RecordShape;
 
 // The record rules over a buffered value: object form in input order (a repeated field fails at
 // its second key, other keys are skipped, the first absent field fails at the end); array form

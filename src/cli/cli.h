@@ -56,8 +56,6 @@ class Cli {
   /// Returns the failure of the operation, untouched and unprinted; the config is not called then.
   Result<Executed, CliError> execute(CliCommand command, const command::ParsedCommand& operation_part);
 
-  const client::Client& client() const { return client_; }
-
  private:
   client::Client client_;
   std::unique_ptr<CliConfig> config_;

@@ -246,11 +246,9 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
 Result<HttpClient, std::string> HttpClient::build(ClientLimits limits) {
-  static CURLcode global_rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (global_rc != CURLE_OK) {
-    return make_err(std::string("HTTP library initialisation failed: ") +
-                    curl_easy_strerror(global_rc));
-  }
+  // The process-wide setup belongs to the runtime, which main holds for the whole run; a second
+  // reference taken here would keep the runtime's release at the end from ever taking effect.
+  // Without a runtime (tests), curl_easy_init performs that setup itself.
   auto impl = std::make_unique<Impl>();
   impl->limits = limits;
   impl->curl = curl_easy_init();

@@ -1,4 +1,4 @@
-// The shared JSON parsing test suite, each file read as a whole body by the generic value reader:
+// The JSON parsing test suite kept in tests/data, each file read as a whole body by the generic value reader:
 // y_ files must be accepted, n_ files rejected with one of the syntax texts, i_ files either way.
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -480,8 +481,9 @@ TEST(UrlParse, SameAsNode) {
       "foo://h/x y",
       "mailto:someone@example.com",
   };
-  char path[] = "/tmp/corvane-url-XXXXXX";
-  const int fd = mkstemp(path);
+  // Where the machine keeps temporary files (TMPDIR), as the test certificates do.
+  std::string path = (std::filesystem::temp_directory_path() / "corvane-url-XXXXXX").string();
+  const int fd = mkstemp(path.data());
   ASSERT_GE(fd, 0);
   std::string json = "[";
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -498,15 +500,15 @@ TEST(UrlParse, SameAsNode) {
                               "const a = JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\"));"
                               "for (const s of a) { let r; try { r = new URL(s).href; } catch (e) { r = "
                               "\"<failure>\"; } console.log(r); }"
-                              "' " +
-                              path;
+                              "' '" +
+                              path + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
   char buf[4096];
   for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, got);
   const int status = pclose(pipe);
-  std::remove(path);
+  std::remove(path.c_str());
   ASSERT_EQ(status, 0) << output;
 
   std::size_t start = 0;

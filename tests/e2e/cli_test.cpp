@@ -208,6 +208,10 @@ TEST(CommandLine, AnswersEachLineWithItsTextsAndStatus) {
        refused_scheme("ftp://given.test//intents/abc"), 1},
       {"non-UTF-8 address given", after({"https://\xc3(/"}, get), no_env, "",
        rejection(kInvalidUtf8, kRootUsage), 2},
+      // The program carries its own copy of ICU and its data, apart from the one the unit tests
+      // use; a non-ASCII host is the line that needs both.
+      {"non-ASCII host mapped for DNS", after({"ftp://B\xC3\x9C" "CHER.example/"}, get), no_env, "",
+       refused_scheme("ftp://xn--bcher-kva.example//intents/abc"), 1},
       {"a group word is never the address", {"intents"}, no_env, "",
        rejection("'corvane-verifier intents' requires a subcommand but one was not provided\n"
                  "  [subcommands: get, help]",

@@ -1,14 +1,21 @@
 #include "cli/config.h"
 
 #include "cli/output.h"
+#include "huge_pages.h"
 #include "json/writer.h"
 
 namespace corvane::cli {
 namespace {
 
+// The text is measured by a first pass and then built in a buffer of exactly its size: a
+// large reply is never copied while its text grows, and no more memory is held than it needs.
 template <class T>
 std::string indented_line(const T& value) {
+  json::Writer counter = json::Writer::counter();
+  value.serialize(counter);
   json::Writer writer;
+  writer.reserve(huge_page_capacity(counter.size() + 1));
+  advise_huge_pages(writer.text().data(), writer.text().capacity());
   value.serialize(writer);
   std::string text = writer.take();
   text += '\n';

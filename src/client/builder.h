@@ -95,6 +95,8 @@ class GetBuilder {
     detail::RawReply& r = reply.value();
     json::Parsed<Value> decoded = Op::read_body(r.body);
     if (!decoded) return make_err(ApiError(BodyDecode{std::move(r.body), std::move(decoded).error()}));
+    // The body dies with `reply` as this returns: a caller that goes on to build the output text
+    // never holds the body and that text at once, which for a large reply is most of the memory.
     return ApiResponse<Value>{std::move(decoded).value(), r.status, std::move(r.headers)};
   }
 

@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "huge_pages.h"
 #include "http/url.h"
 #include "utf8.h"
 
@@ -15,6 +17,10 @@ namespace corvane::http {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// The room given up front to a body whose length the reply announces: up to this much the body
+// is never copied while it grows. A header that lies costs at most this much address space, most
+// of it never touched.
+constexpr std::size_t kMaxBodyReserve = std::size_t{512} << 20;
 constexpr const char* kTimedOut = "operation timed out";
 
 // Reads a proxy variable: the upper-case name wins when set, even when set to the empty text.
@@ -27,6 +33,18 @@ std::string env_upper_then_lower(const char* upper, const char* lower) {
 std::string env_or_empty(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
+}
+
+// The length a head announces for its body: one Content-Length of digits alone, else 0 (unknown).
+std::size_t announced_length(const HeaderMap& headers) {
+  const std::vector<std::string> values = headers.values("content-length");
+  if (values.size() != 1 || values.front().empty() || values.front().size() > 18) return 0;
+  std::size_t n = 0;
+  for (const char c : values.front()) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
 }
 
 bool is_redirect_status(std::uint16_t status) {
@@ -138,6 +156,12 @@ size_t on_header(char* data, size_t size, size_t nitems, void* userdata) {
     if (!(*hop->want_body)(hop->status)) {
       hop->stop = Hop::Stop::kNoBody;
       return 0;
+    }
+    try {
+      hop->body.reserve(huge_page_capacity(std::min(announced_length(hop->headers), kMaxBodyReserve)));
+      advise_huge_pages(hop->body.data(), hop->body.capacity());
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the body then grows as it arrives.
     }
     return n;
   } catch (const std::bad_alloc&) {
@@ -303,6 +327,8 @@ Result<HttpClient, std::string> HttpClient::build(ClientLimits limits) {
   // must not look like a reply head to us.
   set("HEADEROPT", curl_easy_setopt(c, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE)));
   set("SUPPRESS_CONNECT_HEADERS", curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  // Larger reads than the default 16 KiB: a large body arrives in fewer calls.
+  set("BUFFERSIZE", curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024));
   set("HEADERFUNCTION", curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header));
   set("WRITEFUNCTION", curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body));
   if (!failed.empty()) return make_err(std::move(failed));

@@ -6,7 +6,9 @@
 // on failure the cursor stands wherever the failure was found and the reading must stop.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +20,14 @@ namespace corvane::json {
 
 /// Arrays and objects that may be open at once while reading (skipped values do not count).
 inline constexpr int kNestingLimit = 127;
+
+/// The number that eight digit values make, one per byte, the first in the lowest byte: pairs,
+/// then fours, then all eight, each step a multiplication of parallel lanes.
+inline std::uint64_t eight_digit_value(std::uint64_t values) {
+  values = values * 10 + (values >> 8);  // each 16-bit lane: its two digits' value in the low byte
+  return (((values & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((values >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+}
 
 class Reader {
  public:
@@ -66,6 +76,21 @@ class Reader {
   /// The cursor is at '-' or a digit. Reads a number into its class (unsigned, negative, float);
   /// fails with "invalid number", "number out of range" or "EOF while parsing a value".
   Parsed<Number> read_number();
+  /// Fast path for an element of an integer array, at its first byte: an optional "-", then "0"
+  /// or 1 to 10 digits without a leading zero, within the range of a signed 32-bit integer, and
+  /// followed by no digit, ".", "e" or "E". Such a number is stored in `out` and the cursor moves
+  /// past it. Anything else, "-0" included (a float), returns false and consumes nothing: the
+  /// general path then reads it and gives its own result or failure.
+  bool try_plain_i32(std::int32_t& out);
+  /// Fast path for the separator of such an array: a "," directly followed by "-" or a digit is
+  /// consumed (true); anything else is left to next_element (false).
+  bool skip_comma_before_number() {
+    if (in_.size() - pos_ < 2 || in_[pos_] != ',') return false;
+    const char next = in_[pos_ + 1];
+    if (next != '-' && (next < '0' || next > '9')) return false;
+    ++pos_;
+    return true;
+  }
   /// Reads any JSON value, arrays and objects taking nesting levels. Objects keep the last value
   /// of a repeated key. Fails with the syntax texts.
   Parsed<Value> read_value();
@@ -119,6 +144,44 @@ class Reader {
   std::string scratch_;
   std::string_view last_string_;
 };
+
+inline bool Reader::try_plain_i32(std::int32_t& out) {
+  const char* p = in_.data() + pos_;
+  const char* const end = in_.data() + in_.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const digits = p;
+  auto is_digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  std::uint64_t v = 0;
+  if (end - p >= 16) {
+    // Up to eight digits at once: each byte's digit value, and a mark on each byte that is no
+    // digit (a carry from such a byte may spoil the marks after it, never those before it).
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    const std::uint64_t values = chunk ^ 0x3030303030303030;
+    const std::uint64_t others = ((values + 0x7676767676767676) | values) & 0x8080808080808080;
+    const int run = others == 0 ? 8 : std::countr_zero(others) / 8;
+    if (run == 0) return false;
+    v = eight_digit_value(values << (8 * (8 - run)));  // leading zero bytes before the digits
+    p += run;
+    // 11 digits are out of range already: three more at most are taken, the checks below refuse.
+    for (int more = 0; run == 8 && more < 3 && is_digit(*p); ++more) {
+      v = v * 10 + static_cast<unsigned char>(*p++ - '0');
+    }
+  } else {
+    while (p != end && p - digits < 11 && is_digit(*p)) {
+      v = v * 10 + static_cast<unsigned char>(*p++ - '0');
+    }
+  }
+  const std::ptrdiff_t count = p - digits;
+  if (count == 0 || count > 10 || (*digits == '0' && (count > 1 || negative))) return false;
+  if (p != end && (*p == '.' || *p == 'e' || *p == 'E' || is_digit(*p))) return false;
+  if (v > (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) return false;
+  out = static_cast<std::int32_t>(negative ? std::int64_t{0} - static_cast<std::int64_t>(v)
+                                           : static_cast<std::int64_t>(v));
+  pos_ = static_cast<std::size_t>(p - in_.data());
+  return true;
+}
 
 /// Reads a whole body: `read(reader)` for the value, then only whitespace may follow. The
 /// failure is the first one found, positioned as the reader found it.

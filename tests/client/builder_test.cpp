@@ -261,7 +261,7 @@ TEST_F(OperationTest, SuccessDecodesTheRecordWithStatusAndHeaders) {
   ASSERT_TRUE(proof.ok()) << proof.error().display();
   EXPECT_EQ(proof->status, 200);
   EXPECT_EQ(proof->value, read_proof_body(proof_body).value());
-  EXPECT_EQ(proof->value.sp1_proof, (std::vector<std::int32_t>{1, -2, 2147483647}));
+  EXPECT_EQ(proof->value.sp1_proof, (decltype(Proof::sp1_proof){1, -2, 2147483647}));
 }
 
 TEST_F(OperationTest, UndecodableSuccessBodies) {

@@ -305,6 +305,8 @@ TEST_F(HttpClientTest, BodyFailuresAfterTheFinalHead) {
       {"reset in the body", ScriptedReply::raw("HTTP/1.1 404 Not Found\r\ncontent-length: 9\r\n\r\n{")
                                 .reset_connection(),
        ""},
+      // Far more than any buffer made ready up front: the little that comes is still cut short.
+      {"announced in petabytes", ScriptedReply::cut_short("{\"me", std::size_t{1} << 50), ""},
   };
   HttpClient client = make_client({milliseconds(500), milliseconds(500)});
   for (const Case& c : cases) {
@@ -323,6 +325,37 @@ TEST_F(HttpClientTest, BodyFailuresAfterTheFinalHead) {
     } else {
       EXPECT_EQ(e.causes[0], c.cause) << c.what;
     }
+  }
+}
+
+// The announced length only makes the body's room ready before it arrives; the body read is the
+// same whether the head announces it or the connection's end delimits it, also for a body of
+// several megabytes, whose room is made ready on huge pages.
+TEST_F(HttpClientTest, BodiesArriveWholeWithOrWithoutAnnouncedLength) {
+  std::string large(6 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i * 7 % 26);
+  struct Case {
+    const char* what;
+    const std::string* body;
+    bool announced;
+  };
+  const std::string small = "{\"message\":\"m\"}";
+  const Case cases[] = {
+      {"small, announced", &small, true},
+      {"small, until the end", &small, false},
+      {"large, announced", &large, true},
+      {"large, until the end", &large, false},
+  };
+  HttpClient client = make_client({milliseconds(5000), milliseconds(5000)});
+  for (const Case& c : cases) {
+    TestServer server;
+    const std::string head = c.announced ? "HTTP/1.1 200 OK\r\ncontent-length: " + std::to_string(c.body->size()) + "\r\n\r\n"
+                                         : "HTTP/1.1 200 OK\r\nconnection: close\r\n\r\n";
+    server.add(ScriptedReply::raw(head + *c.body).close());
+    Reply reply = expect_reply(get(client, server.url("/s")));
+    ASSERT_TRUE(reply.body.has_value()) << c.what;
+    ASSERT_TRUE(reply.body->ok()) << c.what << ": " << describe(reply.body->error());
+    EXPECT_TRUE(reply.body->value() == *c.body) << c.what;
   }
 }
 

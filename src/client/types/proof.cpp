@@ -30,27 +30,38 @@ Parsed<std::int32_t> read_i32(Reader& r) {
   return make_err(r.error_here(json::invalid_value(json::describe(*n), kI32Name)));
 }
 
-// The JSON text gives no count, so the vector reserves nothing and grows geometrically.
-Parsed<std::vector<std::int32_t>> read_sp1_proof(Reader& r) {
+}  // namespace
+
+// The JSON text gives no count, so the array reserves nothing and grows geometrically.
+Parsed<LargeArray<std::int32_t>> read_i32_array(Reader& r, bool plain_integer_fast_path) {
   if (r.peek_nonspace() != '[') return make_err(r.wrong_type("a sequence"));
   r.advance();
   CORVANE_JSON_TRY(r.enter());
-  std::vector<std::int32_t> items;
+  LargeArray<std::int32_t> items;
   bool first = true;
   for (;;) {
     auto more = r.next_element(first);
     if (!more) return make_err(std::move(more).error());
     if (!*more) break;
-    auto item = read_i32(r);
-    if (!item) return make_err(std::move(item).error());
-    items.push_back(*item);
+    // A run of elements written as plain integers with bare "," between them is read by the fast
+    // path; at the first element that is written otherwise, the general reader takes over right
+    // there, and at the first other separator, next_element does.
+    for (;;) {
+      std::int32_t value;
+      if (!plain_integer_fast_path || !r.try_plain_i32(value)) {
+        auto item = read_i32(r);
+        if (!item) return make_err(std::move(item).error());
+        items.push_back(*item);
+        break;
+      }
+      items.push_back(value);
+      if (!r.skip_comma_before_number()) break;
+    }
   }
   r.advance();
   r.leave();
   return items;
 }
-
-}  // namespace
 
 void BaseSignedMessage::serialize(json::Writer& w) const {
   w.begin_object();
@@ -82,9 +93,7 @@ void Proof::serialize(json::Writer& w) const {
   w.key("signed_intent");
   signed_intent.serialize(w);
   w.key("sp1_proof");
-  w.begin_array();
-  for (std::int32_t e : sp1_proof) w.signed_integer(e);
-  w.end_array();
+  w.int32_array(sp1_proof);
   w.end_object();
 }
 
@@ -97,7 +106,7 @@ Parsed<Proof> Proof::deserialize(Reader& r) {
       case 0: return json::assign(p.evidence, InputMap::deserialize(r));
       case 1: return json::assign(p.proposal, Proposal::deserialize(r));
       case 2: return json::assign(p.signed_intent, BaseSignedMessage::deserialize(r));
-      default: return json::assign(p.sp1_proof, read_sp1_proof(r));
+      default: return json::assign(p.sp1_proof, read_i32_array(r));
     }
   }));
   return p;

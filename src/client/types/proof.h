@@ -3,10 +3,10 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "client/types/records.h"
 #include "client/types/signature.h"
+#include "large_array.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -27,7 +27,8 @@ struct Proof {
   InputMap evidence;
   Proposal proposal;
   BaseSignedMessage signed_intent;
-  std::vector<std::int32_t> sp1_proof;
+  /// A large proof holds hundreds of megabytes of these: they are kept in a LargeArray.
+  LargeArray<std::int32_t> sp1_proof;
 
   /// "sp1_proof" is an array of plain decimal integers, one per line in the indented layout.
   void serialize(json::Writer& w) const;
@@ -40,6 +41,12 @@ struct Proof {
   static json::Parsed<Proof> deserialize(json::Reader& r);
   bool operator==(const Proof&) const = default;
 };
+
+/// Reads the value of `sp1_proof`: an array of signed 32-bit integers, with the failures that
+/// Proof::deserialize lists for it. Elements written as plain integers go through a fast path;
+/// with `plain_integer_fast_path` false, every element and separator goes through the general
+/// reader instead, with the same results, failures and positions (tests compare the two).
+json::Parsed<LargeArray<std::int32_t>> read_i32_array(json::Reader& r, bool plain_integer_fast_path = true);
 
 /// Reads a whole reply body as a Proof: leading whitespace is skipped, only whitespace may follow
 /// the value ("trailing characters"), an empty body fails with "EOF while parsing a value". The

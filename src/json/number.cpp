@@ -55,6 +55,8 @@ Parsed<double> float_from_parts(std::uint64_t significand, std::int32_t exponent
     if (e > 0) return make_err(Error{std::string(text::number_out_of_range)});
     f /= 1e308;
     e += 308;
+    // Zero stays zero: an exponent near -2^31 would otherwise take millions of rounds.
+    if (f == 0) return 0.0;
   }
   if (e >= 0) {
     f *= kPow10[e];

@@ -78,6 +78,8 @@ TEST(JsonNumbers, ClassesAndTextForm) {
       {"0e400", "0.0"},
       {"0e99999999999", "0.0"},
       {"1e-99999999999", "0.0"},
+      {"1e-2147483647", "0.0"},
+      {"-123456789e-2000000000", "-0.0"},
       {"-1e-99999999999", "-0.0"},
       {"1e400", "error: number out of range at line 1 column 5"},
       {"-1e400", "error: number out of range at line 1 column 6"},

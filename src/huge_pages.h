@@ -2,6 +2,8 @@
 // fresh memory three times over (the body, the decoded array, the output text), and where the
 // first touch of every 4 KiB page takes a fault of its own, those faults cost more than all the
 // decoding and formatting together. Backed by 2 MiB pages, such a buffer takes 512 times fewer.
+// The advice is a hint that the kernel may ignore; where it is taken and free huge pages are
+// short, the kernel may compact memory on the fault, which costs time but never changes a byte.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +17,9 @@ inline constexpr std::size_t kHugePageMinBytes = std::size_t{4} << 20;
 
 /// The capacity to ask for so that a buffer of at least `bytes` fills whole huge pages: from
 /// kHugePageMinBytes on, `bytes` rounded up so that the allocator's own mapping (the block and
-/// its small header) is a multiple of 2 MiB. The kernel places such a mapping on a 2 MiB boundary,
-/// and no part of it is left to small pages. Smaller sizes come back unchanged.
+/// the few bytes of header that malloc puts before it) is a multiple of 2 MiB. Recent kernels
+/// place such a mapping on a 2 MiB boundary, so that no part of it is left to small pages.
+/// Smaller sizes come back unchanged.
 std::size_t huge_page_capacity(std::size_t bytes);
 
 /// Asks the kernel to back the pages of [data, data + bytes) with transparent huge pages from

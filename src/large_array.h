@@ -27,7 +27,8 @@ class LargeArray {
   using const_iterator = const T*;
 
   LargeArray() = default;
-  LargeArray(std::initializer_list<T> items) {
+  // Delegates, so that the destructor frees what was taken if a push_back throws.
+  LargeArray(std::initializer_list<T> items) : LargeArray() {
     for (const T& item : items) push_back(item);
   }
   LargeArray(const LargeArray& other) {
@@ -45,8 +46,9 @@ class LargeArray {
   }
   ~LargeArray() { free_block(block_); }
 
-  /// Appends `value`; when full, the capacity doubles first. Throws std::bad_alloc.
-  void push_back(const T& value) {
+  /// Appends `value`; when full, the capacity doubles first. Throws std::bad_alloc. Takes a copy,
+  /// since growing may move the storage that an argument of one's own elements refers to.
+  void push_back(T value) {
     if (size_ == capacity()) grow();
     data()[size_++] = value;
   }

@@ -7,8 +7,9 @@
 namespace corvane::cli {
 namespace {
 
-// The text is measured by a first pass and then built in a buffer of exactly its size: a
-// large reply is never copied while its text grows, and no more memory is held than it needs.
+// The text is measured by a first pass and then built in a buffer made ready for that size
+// (rounded up to whole huge pages when large): a large reply's text is never copied while it
+// grows, and never holds twice the memory it needs.
 template <class T>
 std::string indented_line(const T& value) {
   json::Writer counter = json::Writer::counter();

@@ -21,6 +21,8 @@ namespace corvane::json {
 /// Arrays and objects that may be open at once while reading (skipped values do not count).
 inline constexpr int kNestingLimit = 127;
 
+namespace detail {
+
 /// The number that eight digit values make, one per byte, the first in the lowest byte: pairs,
 /// then fours, then all eight, each step a multiplication of parallel lanes.
 inline std::uint64_t eight_digit_value(std::uint64_t values) {
@@ -28,6 +30,8 @@ inline std::uint64_t eight_digit_value(std::uint64_t values) {
   return (((values & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
           (((values >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
 }
+
+}  // namespace detail
 
 class Reader {
  public:
@@ -153,6 +157,7 @@ inline bool Reader::try_plain_i32(std::int32_t& out) {
   const char* const digits = p;
   auto is_digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
   std::uint64_t v = 0;
+  // The 8-byte load and the three digits after it need 11 bytes; 16 keeps the test simple.
   if (end - p >= 16) {
     // Up to eight digits at once: each byte's digit value, and a mark on each byte that is no
     // digit (a carry from such a byte may spoil the marks after it, never those before it).
@@ -162,7 +167,7 @@ inline bool Reader::try_plain_i32(std::int32_t& out) {
     const std::uint64_t others = ((values + 0x7676767676767676) | values) & 0x8080808080808080;
     const int run = others == 0 ? 8 : std::countr_zero(others) / 8;
     if (run == 0) return false;
-    v = eight_digit_value(values << (8 * (8 - run)));  // leading zero bytes before the digits
+    v = detail::eight_digit_value(values << (8 * (8 - run)));  // leading zero bytes before the digits
     p += run;
     // 11 digits are out of range already: three more at most are taken, the checks below refuse.
     for (int more = 0; run == 8 && more < 3 && is_digit(*p); ++more) {

@@ -85,7 +85,7 @@ std::uint64_t eight_digits(std::uint32_t v) {
   return ones + 0x3030303030303030;
 }
 
-// Writes 8 bytes at `out` whatever `v` is; the digits are the first digits_u32(v) of them.
+// Stores at least 8 bytes at `out`, of which the digits of `v` are the first (up to 10).
 inline char* format_u32(char* out, std::uint32_t v) {
   if (v >= 100000000) {
     const std::uint32_t high = v / 100000000;  // at most 42
@@ -298,50 +298,42 @@ void Writer::number(const Number& n) {
 }
 
 void Writer::int32_array(std::span<const std::int32_t> items) {
+  // Every element but the first is preceded by the same separator; copied as a block of fixed
+  // size, it compiles to a single store. An array nested too deep for that goes through the
+  // general calls, as does an empty one.
+  constexpr std::size_t kBlock = 16;
+  const std::string separator = ",\n" + std::string(2 * (levels_.size() + 1), ' ');
   begin_array();
-  if (!items.empty()) {
-    // Each element: "," (but the first), a line feed, the indentation, the digits.
-    const std::size_t indent = 2 * levels_.size();
-    if (counting_) {
-      std::size_t bytes = items.size() * (1 + indent) + (items.size() - 1);
-      for (const std::int32_t e : items) bytes += decimal_size(e);
-      counted_ += bytes;
-    } else {
-      // Formatted into a buffer on the stack that is appended whole whenever the next element
-      // might not fit: one append per few thousand elements instead of several per element.
-      // Every element but the first is preceded by the same separator; when it is short, it is
-      // copied as a block of fixed size, which compiles to a single store.
-      constexpr std::size_t kBlock = 16;
-      const std::string separator = ",\n" + std::string(indent, ' ');
-      char block[kBlock] = {};
-      separator.copy(block, kBlock);
-      const bool short_separator = separator.size() <= kBlock;
-      char buf[1 << 15];
-      // The separator (or the block), "-" and 10 digits, and the 8-byte stores of the formatter.
-      const std::size_t worst = std::max(separator.size(), kBlock) + 1 + 10 + 8;
-      char* p = buf;
-      auto flush = [&] {
+  if (items.empty() || separator.size() > kBlock) {
+    for (const std::int32_t e : items) signed_integer(e);
+    end_array();
+    return;
+  }
+  if (counting_) {
+    std::size_t bytes = items.size() * separator.size() - 1;  // the first element has no ","
+    for (const std::int32_t e : items) bytes += decimal_size(e);
+    counted_ += bytes;
+  } else {
+    // Formatted into a buffer on the stack that is appended whole whenever the next element
+    // might not fit: one append per few thousand elements instead of several per element.
+    char block[kBlock] = {};
+    separator.copy(block, kBlock);
+    char buf[1 << 15];
+    // The block, then "-" and 10 digits (the formatter's wider stores stay within those).
+    constexpr std::size_t kWorst = kBlock + 11;
+    char* p = format_decimal(std::copy(separator.begin() + 1, separator.end(), buf),
+                             static_cast<std::int64_t>(items.front()));
+    for (const std::int32_t e : items.subspan(1)) {
+      if (static_cast<std::size_t>(buf + sizeof buf - p) < kWorst) {
         out_.append(buf, static_cast<std::size_t>(p - buf));
         p = buf;
-      };
-      auto put_element = [&](char* at, std::int32_t e) {
-        if (e < 0) *at++ = '-';
-        return format_u32(at, e < 0 ? 0u - static_cast<std::uint32_t>(e) : static_cast<std::uint32_t>(e));
-      };
-      p = put_element(std::copy(separator.begin() + 1, separator.end(), p), items.front());
-      for (const std::int32_t e : items.subspan(1)) {
-        if (static_cast<std::size_t>(buf + sizeof buf - p) < worst) flush();
-        if (short_separator) {
-          std::memcpy(p, block, kBlock);
-        } else {
-          separator.copy(p, separator.size());
-        }
-        p = put_element(p + separator.size(), e);
       }
-      flush();
+      std::memcpy(p, block, kBlock);
+      p = format_decimal(p + separator.size(), static_cast<std::int64_t>(e));
     }
-    levels_.back().count = items.size();
+    out_.append(buf, static_cast<std::size_t>(p - buf));
   }
+  levels_.back().count = items.size();
   end_array();
 }
 

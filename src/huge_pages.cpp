@@ -16,19 +16,30 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // More than the allocator puts before a block in its own mapping.
 constexpr std::size_t kBlockHeader = 64;
 
-}  // namespace
-
-std::size_t huge_page_capacity(std::size_t bytes) {
-  if (bytes < kHugePageMinBytes || bytes > SIZE_MAX - 2 * kHugePage) return bytes;
-  return (bytes + kBlockHeader + kHugePage - 1) / kHugePage * kHugePage - kBlockHeader;
+// `bytes` rounded up to whole huge pages.
+std::size_t whole_huge_pages(std::size_t bytes) {
+  if (bytes > SIZE_MAX - kHugePage) throw std::bad_alloc();
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
+// Asks for huge pages on the pages of [data, data + bytes), the partial pages at both ends
+// included, as they belong to the same block.
 void advise_huge_pages(const void* data, std::size_t bytes) {
-  if (bytes < kHugePageMinBytes) return;
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto begin = reinterpret_cast<std::uintptr_t>(data) / page * page;
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes + page - 1) / page * page;
   (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void reserve_on_huge_pages(std::string& text, std::size_t bytes) {
+  if (bytes < kHugePageMinBytes) {
+    text.reserve(bytes);
+    return;
+  }
+  text.reserve(whole_huge_pages(bytes + kBlockHeader) - kBlockHeader);
+  advise_huge_pages(text.data(), text.capacity());
 }
 
 GrowableBlock grow_block(GrowableBlock block, std::size_t used, std::size_t bytes) {
@@ -37,8 +48,7 @@ GrowableBlock grow_block(GrowableBlock block, std::size_t used, std::size_t byte
     if (p == nullptr) throw std::bad_alloc();
     return {p, bytes};
   }
-  if (bytes > SIZE_MAX - kHugePage) throw std::bad_alloc();
-  const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  const std::size_t length = whole_huge_pages(bytes);
   if (block.capacity >= kHugePageMinBytes) {
     void* p = ::mremap(block.data, block.capacity, length, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) throw std::bad_alloc();

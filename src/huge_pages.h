@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace corvane {
 
@@ -15,18 +16,12 @@ namespace corvane {
 /// the heap beside other data.
 inline constexpr std::size_t kHugePageMinBytes = std::size_t{4} << 20;
 
-/// The capacity to ask for so that a buffer of at least `bytes` fills whole huge pages: from
-/// kHugePageMinBytes on, `bytes` rounded up so that the allocator's own mapping (the block and
-/// the few bytes of header that malloc puts before it) is a multiple of 2 MiB. Recent kernels
-/// place such a mapping on a 2 MiB boundary, so that no part of it is left to small pages.
-/// Smaller sizes come back unchanged.
-std::size_t huge_page_capacity(std::size_t bytes);
-
-/// Asks the kernel to back the pages of [data, data + bytes) with transparent huge pages from
-/// their first touch on, when the range holds at least kHugePageMinBytes; the partial pages at
-/// both ends are included, as they belong to the same block. Only a hint: where the kernel offers
-/// no huge pages, or refuses, nothing changes. Pages already touched stay as they are.
-void advise_huge_pages(const void* data, std::size_t bytes);
+/// Makes room in `text` for at least `bytes` in all. From kHugePageMinBytes on, the room is
+/// rounded up so that malloc's own mapping (the block and the few bytes of header it puts before
+/// it) is a multiple of 2 MiB, which recent kernels place on a 2 MiB boundary, and the whole block
+/// is advised for huge pages before anything is written to it. Only a hint: where the kernel
+/// offers no huge pages, or refuses, the room is made all the same. Throws what reserve throws.
+void reserve_on_huge_pages(std::string& text, std::size_t bytes);
 
 /// A block of raw memory that may grow to hundreds of megabytes, for LargeArray. Small blocks come
 /// from malloc. From kHugePageMinBytes on, a block is a mapping of its own, whole huge pages long,

@@ -1,7 +1,6 @@
 #include "cli/config.h"
 
 #include "cli/output.h"
-#include "huge_pages.h"
 #include "json/writer.h"
 
 namespace corvane::cli {
@@ -15,8 +14,7 @@ std::string indented_line(const T& value) {
   json::Writer counter = json::Writer::counter();
   value.serialize(counter);
   json::Writer writer;
-  writer.reserve(huge_page_capacity(counter.size() + 1));
-  advise_huge_pages(writer.text().data(), writer.text().capacity());
+  writer.reserve(counter.size() + 1);
   value.serialize(writer);
   std::string text = writer.take();
   text += '\n';

@@ -158,8 +158,7 @@ size_t on_header(char* data, size_t size, size_t nitems, void* userdata) {
       return 0;
     }
     try {
-      hop->body.reserve(huge_page_capacity(std::min(announced_length(hop->headers), kMaxBodyReserve)));
-      advise_huge_pages(hop->body.data(), hop->body.capacity());
+      reserve_on_huge_pages(hop->body, std::min(announced_length(hop->headers), kMaxBodyReserve));
     } catch (const std::bad_alloc&) {
       // Only a hint: the body then grows as it arrives.
     }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "huge_pages.h"
 #include "invariant.h"
 #include "json/number.h"
 
@@ -174,7 +175,7 @@ Writer Writer::counter() {
 }
 
 void Writer::reserve(std::size_t bytes) {
-  if (!counting_) out_.reserve(bytes);
+  if (!counting_) reserve_on_huge_pages(out_, bytes);
 }
 
 void Writer::put(char c) {

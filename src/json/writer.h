@@ -40,7 +40,7 @@ class Writer {
   /// it by copy.
   static Writer counter();
 
-  /// Makes room for `bytes` of text in all.
+  /// Makes room for `bytes` of text in all, on huge pages when large (see huge_pages.h).
   void reserve(std::size_t bytes);
   void begin_object();
   void end_object();
